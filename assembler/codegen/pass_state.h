@@ -1,0 +1,24 @@
+// The location counter and the pass indicator: the assembly address of the
+// next byte, whether pass 2 runs, and the length of the current line.
+#ifndef VASKO_ASSEMBLER_CODEGEN_PASS_STATE_H_
+#define VASKO_ASSEMBLER_CODEGEN_PASS_STATE_H_
+
+#include "common/long_hex.h"
+
+namespace vasko {
+
+struct PassState {
+  LongHex Zero{};  // the constant 0
+  LongHex LocationCounter{};
+  bool PassTwo = false;
+  LongHex Advance{};  // bytes of the current line
+};
+
+// locationCounter := locationCounter + Advance, modulo 2^32.
+inline void AdvanceLocation(const PassState& state, LongHex& locationCounter) {
+  AddLongHex(locationCounter, state.Advance, locationCounter);
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_CODEGEN_PASS_STATE_H_

@@ -1,0 +1,14 @@
+// vasko: the 68000 cross assembler.
+#include "assembler/driver/driver.h"
+#include "platform/posix_platform.h"
+
+int main() {
+  vasko::PosixConsole console;
+  vasko::PosixFileSystem files("", vasko::ProgramDirectory(), VASKO_DATA_DIR);
+  try {
+    return vasko::RunVasko(console, files);
+  } catch (const vasko::ProgramStop& stop) {
+    console.Flush();
+    return stop.status;
+  }
+}

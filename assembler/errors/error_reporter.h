@@ -1,0 +1,39 @@
+// Error reporting: the console display of each error with its line, caret and
+// message, the operator's pause and ^C, the error count with its runaway
+// stop, the full-symbol-table stop, and the closing summary.
+#ifndef VASKO_ASSEMBLER_ERRORS_ERROR_REPORTER_H_
+#define VASKO_ASSEMBLER_ERRORS_ERROR_REPORTER_H_
+
+#include <cstdint>
+
+#include "assembler/errors/error_code.h"
+#include "assembler/source/source_line.h"
+#include "platform/platform.h"
+
+namespace vasko {
+
+// More errors than this in one pass stop the assembly.
+inline constexpr std::uint16_t kMaxErrors = 500;
+
+class ErrorReporter final : public ErrorSink {
+ public:
+  ErrorReporter(Console& console, const SourceLine& line);
+
+  void ReportError(std::uint16_t column, ErrorCode code) override;
+  // The totals on the console and, character by character, in the listing.
+  void ErrorSummary(OutputFile& list_file);
+
+  std::uint16_t ErrorCount() const { return error_count_; }
+  void SetErrorCount(std::uint16_t count) { error_count_ = count; }
+  bool FirstError() const { return first_error_; }
+
+ private:
+  Console& console_;
+  const SourceLine& line_;
+  std::uint16_t error_count_ = 0;
+  bool first_error_ = true;
+};
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_ERRORS_ERROR_REPORTER_H_

@@ -1,0 +1,38 @@
+// The listing file: the title, one line per pass-2 source line with its
+// address and object code, pages of 54 counted lines, and the symbol
+// reference table.
+#ifndef VASKO_ASSEMBLER_LISTING_LISTING_H_
+#define VASKO_ASSEMBLER_LISTING_LISTING_H_
+
+#include <cstdint>
+
+#include "assembler/codegen/object_code.h"
+#include "assembler/source/source_line.h"
+#include "assembler/symbols/symbol_table.h"
+#include "common/long_hex.h"
+#include "platform/platform.h"
+
+namespace vasko {
+
+inline constexpr std::uint16_t kLinesPerPage = 54;
+
+class Listing {
+ public:
+  Listing(const SourceLine& line, const SymbolTable& symbols);
+
+  void ListingTitle(OutputFile& file);
+  void ListLine(OutputFile& file, LongHex locationCounter, ObjectCode code);
+  void SymbolReferenceTable(OutputFile& file, std::uint16_t symbolCount);
+
+ private:
+  void CountLine(OutputFile& file);
+
+  const SourceLine& line_;
+  const SymbolTable& symbols_;
+  std::uint16_t page_line_ = 1;
+  std::uint16_t page_number_ = 1;
+};
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_LISTING_LISTING_H_

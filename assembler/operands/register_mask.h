@@ -1,0 +1,19 @@
+// MOVEM register lists: the 16-bit mask of a list such as D0-D3/A0/A6, in the
+// normal order (D0 is bit 0) or reversed for the pre-decrement mode.
+#ifndef VASKO_ASSEMBLER_OPERANDS_REGISTER_MASK_H_
+#define VASKO_ASSEMBLER_OPERANDS_REGISTER_MASK_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "assembler/errors/error_code.h"
+
+namespace vasko {
+
+// After a reported error the mask is left as it was.
+void RegisterMask(std::string_view text, bool reversed, std::uint16_t column,
+                  std::uint16_t& mask, ErrorSink& errors);
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_OPERANDS_REGISTER_MASK_H_

@@ -1,0 +1,40 @@
+// The current source line and the columns where its fields began; owned by
+// the source reader, read by error reporting, operands, code generation and
+// the listing.
+#ifndef VASKO_ASSEMBLER_SOURCE_SOURCE_LINE_H_
+#define VASKO_ASSEMBLER_SOURCE_SOURCE_LINE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vasko {
+
+inline constexpr std::size_t kLineBufferSize = 256;
+inline constexpr std::size_t kMaxLineLength = 80;
+inline constexpr std::size_t kIdentifierLength = 8;  // label, opcode
+inline constexpr std::size_t kOperandLength = 20;
+
+using LabelText = std::array<char, kIdentifierLength + 1>;
+using OperandText = std::array<char, kOperandLength + 1>;
+
+// The four fields of one line, each zero-terminated.
+struct SourceFields {
+  LabelText Label{};
+  LabelText Opcode{};
+  OperandText SrcOperand{};
+  OperandText DstOperand{};
+};
+
+struct SourceLine {
+  std::array<char, kLineBufferSize> LineBuffer{};  // zero-terminated
+  std::uint16_t LineNumber = 0;
+  // Kept from earlier lines until a line sets them again.
+  std::uint16_t OpcodeColumn = 0;
+  std::uint16_t SrcColumn = 0;
+  std::uint16_t DstColumn = 0;
+};
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_SOURCE_SOURCE_LINE_H_

@@ -1,0 +1,33 @@
+// The source reader: reads the source one line at a time (at most 80
+// characters kept), echoes it, and splits it into label, opcode and two
+// operands, recording where each field began.
+#ifndef VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
+#define VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
+
+#include "assembler/errors/error_code.h"
+#include "assembler/source/source_line.h"
+#include "platform/platform.h"
+
+namespace vasko {
+
+class SourceReader {
+ public:
+  explicit SourceReader(Console& console);
+
+  // Reads, echoes and splits the next line. At the end of the source sets
+  // endOfSource; a last line without a line end is still split, and
+  // "Missing END Pseudo-Op." is reported unless that line is an END.
+  void GetLine(InputFile& source, ErrorSink& errors, bool& endOfSource,
+               SourceFields& fields);
+
+  const SourceLine& Line() const { return line_; }
+  void SetLineNumber(std::uint16_t number) { line_.LineNumber = number; }
+
+ private:
+  Console& console_;
+  SourceLine line_;
+};
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_

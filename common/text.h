@@ -1,0 +1,57 @@
+// Fixed-size texts as the assembler keeps them (a text shorter than its array
+// ends with a zero character, one that fills it has none) and the decimal
+// field of six characters used for line, page and error counts.
+#ifndef VASKO_COMMON_TEXT_H_
+#define VASKO_COMMON_TEXT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vasko {
+
+// Characters before the first zero, at most capacity.
+constexpr std::size_t TextLength(const char* text, std::size_t capacity) {
+  std::size_t n = 0;
+  while (n < capacity && text[n] != '\0') ++n;
+  return n;
+}
+
+template <std::size_t N>
+constexpr std::string_view TextView(const std::array<char, N>& text) {
+  return std::string_view(text.data(), TextLength(text.data(), N));
+}
+
+// Copies as much of source as fits, zero-terminated when shorter than N.
+template <std::size_t N>
+constexpr void SetText(std::array<char, N>& text, std::string_view source) {
+  std::size_t i = 0;
+  for (; i < N && i < source.size(); ++i) text[i] = source[i];
+  for (; i < N; ++i) text[i] = '\0';
+}
+
+constexpr char UpperCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline constexpr std::size_t kDecimalField = 6;
+
+// A 16-bit unsigned number right-aligned in six characters, blank-padded.
+constexpr std::array<char, kDecimalField> Decimal6(std::uint16_t value) {
+  std::array<char, kDecimalField> field{' ', ' ', ' ', ' ', ' ', ' '};
+  std::size_t i = kDecimalField;
+  do {
+    field[--i] = static_cast<char>('0' + value % 10);
+    value = static_cast<std::uint16_t>(value / 10);
+  } while (value != 0 && i > 0);
+  return field;
+}
+
+constexpr std::string_view FieldView(const std::array<char, kDecimalField>& f) {
+  return std::string_view(f.data(), f.size());
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_COMMON_TEXT_H_

@@ -1,0 +1,97 @@
+// The console and file layer: every module reaches the terminal and the disk
+// only through these interfaces, so tests can script key presses, capture the
+// console and work in a temporary folder with the code the program runs.
+#ifndef VASKO_PLATFORM_PLATFORM_H_
+#define VASKO_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vasko {
+
+// A text read delivers CR LF, a lone CR and a lone LF as this one character.
+inline constexpr char kEndOfLine = '\n';
+// A ^Z in a text file ends it like the physical end.
+inline constexpr char kEndOfFileByte = 26;
+inline constexpr char kControlC = 3;
+// The typed file name keeps at most this many characters.
+inline constexpr std::size_t kFileNameLength = 15;
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Next character of a text file; at ^Z or the physical end returns 0 and
+  // Eof() turns true.
+  virtual char ReadChar() = 0;
+  virtual bool Eof() const = 0;
+  // Raw bytes; returns how many were read (fewer at the end or on an error).
+  virtual std::size_t ReadBlock(void* data, std::size_t count) = 0;
+  // Reports whether the file closed cleanly; a closed file reads nothing.
+  virtual bool Close() = 0;
+};
+
+enum class FileKind {
+  kText,    // Close() appends the end-of-file byte 26.
+  kBinary,  // written as is.
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;  // flushes what was written, adds nothing
+  virtual void WriteChar(char c) = 0;
+  virtual void WriteBlock(const void* data, std::size_t count) = 0;
+  void WriteText(std::string_view text) { WriteBlock(text.data(), text.size()); }
+  // Flushes, adds the byte 26 to a text file and closes; false when any of
+  // the data could not be written or the close failed.
+  virtual bool Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file: the exact name first, then a case-insensitive
+  // match of each part of the path. "A:" names the folder of the running
+  // program, "B:" the installed data folder. nullptr when it cannot be opened.
+  virtual std::unique_ptr<InputFile> Open(std::string_view name) = 0;
+  // Creates a file, replacing one of the same name (matched as Open does).
+  // nullptr when it cannot be created.
+  virtual std::unique_ptr<OutputFile> Create(std::string_view name,
+                                             FileKind kind) = 0;
+  // True when both names exist and are the same file on disk (one name
+  // may be a link to, or a case variant of, the other).
+  virtual bool SameFile(std::string_view a, std::string_view b) = 0;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view text) = 0;
+  virtual void WriteChar(char c) = 0;
+  void EndLine() { WriteChar('\n'); }
+  // One typed line: the first kFileNameLength characters are kept, the rest
+  // of the line is discarded. End of input gives what was typed so far.
+  virtual std::string ReadFileName() = 0;
+  // One key press without echo; ^C arrives as kControlC. With no more input
+  // it returns a key that continues.
+  virtual char WaitKey() = 0;
+  virtual void Flush() = 0;
+};
+
+// Thrown by StopProgram; main() catches it and exits with the status.
+// Open output files flush their buffers as they are destroyed, unclosed.
+struct ProgramStop {
+  int status;
+};
+
+// Every stop of the program exits with this status.
+inline constexpr int kStopStatus = 2;
+
+// Flushes the console and ends the program at once.
+[[noreturn]] void StopProgram(Console& console);
+
+}  // namespace vasko
+
+#endif  // VASKO_PLATFORM_PLATFORM_H_

@@ -1,0 +1,47 @@
+// The real console (stdin/stdout, raw mode for one key on a terminal) and the
+// real file system with DOS-style case-insensitive names.
+#ifndef VASKO_PLATFORM_POSIX_PLATFORM_H_
+#define VASKO_PLATFORM_POSIX_PLATFORM_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vasko {
+
+class PosixConsole final : public Console {
+ public:
+  PosixConsole(int in_fd = 0, int out_fd = 1);
+  ~PosixConsole() override;  // flushes
+  void Write(std::string_view text) override;
+  void WriteChar(char c) override;
+  std::string ReadFileName() override;
+  char WaitKey() override;
+  void Flush() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  // Relative names are taken from base_dir ("" is the working folder);
+  // "A:" maps to program_dir and "B:" to data_dir.
+  PosixFileSystem(std::string base_dir, std::string program_dir,
+                  std::string data_dir);
+  std::unique_ptr<InputFile> Open(std::string_view name) override;
+  std::unique_ptr<OutputFile> Create(std::string_view name,
+                                     FileKind kind) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
+
+ private:
+  std::string base_dir_, program_dir_, data_dir_;
+};
+
+// The folder that holds the running program ("" when it cannot be found).
+std::string ProgramDirectory();
+
+}  // namespace vasko
+
+#endif  // VASKO_PLATFORM_POSIX_PLATFORM_H_

@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+namespace vasko {
+
+void StopProgram(Console& console) {
+  console.Flush();
+  throw ProgramStop{kStopStatus};
+}
+
+}  // namespace vasko

@@ -1,0 +1,55 @@
+// Test doubles for the console layer and a temporary folder: tests script
+// typed lines and key presses and read back exactly what was shown.
+#ifndef VASKO_PLATFORM_TEST_PLATFORM_H_
+#define VASKO_PLATFORM_TEST_PLATFORM_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vasko {
+
+// Reads typed lines and keys from one scripted byte stream, as a piped stdin
+// would deliver them, and records every character written.
+class ScriptedConsole final : public Console {
+ public:
+  explicit ScriptedConsole(std::string input = "");
+  void Write(std::string_view text) override;
+  void WriteChar(char c) override;
+  std::string ReadFileName() override;
+  char WaitKey() override;
+  void Flush() override;
+
+  const std::string& Output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+  int KeysWaited() const { return keys_waited_; }
+
+ private:
+  std::string input_;
+  std::size_t position_ = 0;
+  std::string output_;
+  int keys_waited_ = 0;
+};
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+  void WriteFile(std::string_view name, std::string_view bytes) const;
+  std::string ReadFile(std::string_view name) const;  // "" when missing
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace vasko
+
+#endif  // VASKO_PLATFORM_TEST_PLATFORM_H_
