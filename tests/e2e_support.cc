@@ -1,0 +1,84 @@
+#include "tests/e2e_support.h"
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vasko::e2e {
+
+std::string BuildDir() {
+  const char* dir = std::getenv("VASKO_BUILD_DIR");
+  if (dir == nullptr) throw std::runtime_error("VASKO_BUILD_DIR is not set");
+  return dir;
+}
+
+std::string VaskoPath() { return BuildDir() + "/vasko"; }
+std::string MnemotabPath() { return BuildDir() + "/mnemotab"; }
+
+RunResult Run(const std::string& program, const std::string& cwd,
+              const std::string& input, const std::vector<std::string>& args) {
+  int to_child[2];
+  int from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    dup2(from_child[1], 2);
+    close(to_child[0]);
+    close(to_child[1]);
+    close(from_child[0]);
+    close(from_child[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  // The child may stop before reading all its input; a closed pipe must not
+  // end the test.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::size_t written = 0;
+  RunResult result;
+  // Feed the input first (the programs read it all before they print much),
+  // then read; large outputs are drained while feeding would block.
+  while (written < input.size()) {
+    const ssize_t n = write(to_child[1], input.data() + written,
+                            input.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(to_child[1]);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(from_child[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(from_child[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.status = 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace vasko::e2e

@@ -1,0 +1,28 @@
+// Runs the built programs as child processes in a folder of the test's own,
+// with a scripted stdin, and captures what they print.
+#ifndef VASKO_TESTS_E2E_SUPPORT_H_
+#define VASKO_TESTS_E2E_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+namespace vasko::e2e {
+
+struct RunResult {
+  int status = -1;     // exit status; 128 + n for a signal n
+  std::string output;  // everything written to stdout and stderr
+};
+
+// The build folder that holds vasko, mnemotab and OPCODE.DAT.
+std::string BuildDir();
+std::string VaskoPath();
+std::string MnemotabPath();
+
+// Runs program with stdin fed from input, in the folder cwd.
+RunResult Run(const std::string& program, const std::string& cwd,
+              const std::string& input,
+              const std::vector<std::string>& args = {});
+
+}  // namespace vasko::e2e
+
+#endif  // VASKO_TESTS_E2E_SUPPORT_H_
