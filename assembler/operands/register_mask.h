@@ -10,9 +10,17 @@
 
 namespace vasko {
 
-// After a reported error the mask is left as it was.
+// After a reported error the mask is left as it was. A text with no register
+// digit before a separator or at its end (empty, A-D3, D/D1, D0/) is a
+// format error.
 void RegisterMask(std::string_view text, bool reversed, std::uint16_t column,
                   std::uint16_t& mask, ErrorSink& errors);
+
+// The classification's register-list scan: a chain of An/Dn registers, each
+// followed by one character, with at least one "/" or "-" among them and the
+// text ending right after a register. The text ends at a zero character or
+// at the end of the view.
+bool IsRegisterListText(std::string_view text);
 
 }  // namespace vasko
 

@@ -1,0 +1,122 @@
+#include "assembler/operands/register_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "assembler/operands/operands_test_support.h"
+
+namespace vasko {
+namespace {
+
+constexpr std::uint16_t kColumn = 17;
+constexpr std::uint16_t kUntouched = 0xA5A5;
+
+struct MaskCase {
+  std::string_view text;
+  std::uint16_t normal;
+  std::uint16_t reversed;
+};
+
+TEST(RegisterMaskTest, BuildsMasksInBothOrders) {
+  const MaskCase cases[] = {
+      {"D0-D7/A0-A6", 0x7FFF, 0xFFFE},
+      {"D0/A7", 0x8001, 0x8001},
+      {"D0-A7", 0xFFFF, 0xFFFF},
+      {"D3-D1", 0x0008, 0x1000},  // a falling range is just its first end
+      {"D01", 0x0003, 0xC000},    // a second digit names the next register
+      {"D0-D2-D4", 0x001F, 0xF800},
+      {"D6-A1", 0x03C0, 0x03C0},  // ranges cross from data to address
+      {"D0-D3/A6", 0x400F, 0xF002},
+      {"D0/A0", 0x0101, 0x8080},
+      {"A0-A7", 0xFF00, 0x00FF},
+      {"D0/D0/D0", 0x0001, 0x8000},  // duplicates set the same bit
+      {"A7", 0x8000, 0x0001},
+      {"D0/D12", 0x0007, 0xE000},  // a list for the classification too
+  };
+  for (const MaskCase& c : cases) {
+    for (bool reversed : {false, true}) {
+      RecordingSink sink;
+      std::uint16_t mask = kUntouched;
+      RegisterMask(c.text, reversed, kColumn, mask, sink);
+      EXPECT_TRUE(sink.reports.empty()) << c.text;
+      EXPECT_EQ(mask, reversed ? c.reversed : c.normal)
+          << c.text << (reversed ? " reversed" : " normal");
+    }
+  }
+}
+
+struct ErrorCase {
+  std::string_view text;
+  ErrorCode code;
+};
+
+TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
+  const ErrorCase cases[] = {
+      // More than sixteen, duplicates counted.
+      {"D0/D0/D0-A7", ErrorCode::kOperandSize},
+      {"D0-A7/D0", ErrorCode::kOperandSize},
+      {"D0-A7/A7", ErrorCode::kOperandSize},
+      {"D5/D0-A7", ErrorCode::kOperandSize},  // a range past sixteen
+      // Format.
+      {"D0//D1", ErrorCode::kOperandFormat},
+      {"D0-/D1", ErrorCode::kOperandFormat},
+      {"D0-3", ErrorCode::kOperandFormat},
+      {"D0.L", ErrorCode::kOperandFormat},
+      {"D0-D7.L", ErrorCode::kOperandFormat},
+      {"D0D1/D2", ErrorCode::kOperandFormat},
+      {"D0/D8", ErrorCode::kOperandFormat},
+      {"D0 /D1", ErrorCode::kOperandFormat},
+      {"D0--D3", ErrorCode::kOperandFormat},
+      // Texts that stop short of a register.
+      {"", ErrorCode::kOperandFormat},
+      {"D", ErrorCode::kOperandFormat},
+      {"D0/", ErrorCode::kOperandFormat},
+      {"D0-", ErrorCode::kOperandFormat},
+      {"D0/A", ErrorCode::kOperandFormat},
+      {"-D0/D1", ErrorCode::kOperandFormat},
+      {"/D0", ErrorCode::kOperandFormat},
+      {"A-D3", ErrorCode::kOperandFormat},
+      {"D/D1", ErrorCode::kOperandFormat},
+      {"SP/D1", ErrorCode::kOperandFormat},
+  };
+  for (const ErrorCase& c : cases) {
+    for (bool reversed : {false, true}) {
+      RecordingSink sink;
+      std::uint16_t mask = kUntouched;
+      RegisterMask(c.text, reversed, kColumn, mask, sink);
+      EXPECT_EQ(sink.reports,
+                (std::vector<ReportedError>{{kColumn, c.code}}))
+          << c.text;
+      EXPECT_EQ(mask, kUntouched) << c.text;
+    }
+  }
+}
+
+TEST(RegisterMaskTest, StopsAtZeroInsideTheView) {
+  RecordingSink sink;
+  std::uint16_t mask = kUntouched;
+  RegisterMask(std::string_view("D0/D1\0/D9", 9), false, kColumn, mask, sink);
+  EXPECT_TRUE(sink.reports.empty());
+  EXPECT_EQ(mask, 0x0003);
+}
+
+TEST(RegisterListTextTest, FollowsTheClassificationScan) {
+  const struct {
+    std::string_view text;
+    bool list;
+  } cases[] = {
+      {"D0/D1", true},    {"D0-D7/A0-A6", true}, {"D0", false},
+      {"D0/", false},     {"D0/X", false},       {"D01", false},
+      {"D0XD1/D2", true}, {"D0/D1X", false},     {"D8/D1", false},
+      {"", false},        {"A0-A7", true},       {"D0.D1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsRegisterListText(c.text), c.list) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace vasko
