@@ -4,6 +4,8 @@
 #ifndef VASKO_ASSEMBLER_SRECORD_SRECORD_WRITER_H_
 #define VASKO_ASSEMBLER_SRECORD_SRECORD_WRITER_H_
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "assembler/codegen/object_code.h"
@@ -12,15 +14,37 @@
 
 namespace vasko {
 
+inline constexpr std::uint16_t kMaxRecordBytes = 16;
+
 class SRecordWriter {
  public:
+  // sourceName is the shown source file name; it ends at its first zero
+  // character or after kFileNameLength characters.
   void StartSRecordFile(OutputFile& file, std::string_view sourceName);
+  // Lines without an address are ignored.
   void AddLineToSRecords(OutputFile& file, LongHex lineAddress,
                          ObjectCode code);
   void FinishSRecordFile(OutputFile& file);
 
  private:
-  // The writer's pending record and carried digits; see srecord_writer.cc.
+  // Appends the digits low digits of value, a byte at a time, while the
+  // pending record has room; what does not fit is carried. False when the
+  // record is full or at a 16-byte boundary and must be written.
+  bool AppendDigits(LongHex value, std::uint16_t digits);
+  void AppendByte(std::uint8_t byte);
+  void WriteDataRecord(OutputFile& file);
+  void TakeCarryOver();
+
+  // The pending record: record_byte_count_ bytes from record_address_.
+  LongHex record_address_;
+  LongHex next_address_;
+  std::uint8_t record_checksum_ = 0;  // sum of the data bytes, modulo 256
+  std::uint16_t record_byte_count_ = 0;
+  std::array<std::uint8_t, kMaxRecordBytes> record_bytes_{};
+  // The tail of the last line that did not fit into its record.
+  std::array<std::uint8_t, kMaxRecordBytes> carry_bytes_{};
+  std::uint16_t carry_count_ = 0;
+  bool at_boundary_ = false;
 };
 
 }  // namespace vasko

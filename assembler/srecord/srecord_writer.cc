@@ -1,0 +1,159 @@
+#include "assembler/srecord/srecord_writer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "common/text.h"
+
+namespace vasko {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kEndRecord = "S804000000FB";
+constexpr std::uint16_t kMaxPartDigits = 8;
+constexpr std::uint16_t kBoundaryMask = 0xF;  // 16-byte blocks
+constexpr std::uint16_t kHeaderOverhead = 3;  // count: address and checksum
+constexpr std::uint16_t kDataOverhead = 4;    // count: address and checksum
+constexpr int kDataAddressBytes = 3;          // 24-bit addresses
+
+// "S", type, count, 3 address bytes, 16 data bytes, checksum, line end.
+constexpr std::size_t kMaxRecordText =
+    2 + 2 * (1 + kDataAddressBytes + kMaxRecordBytes + 1) + kLineEnd.size();
+
+class RecordText {
+ public:
+  void Text(std::string_view text) {
+    std::copy(text.begin(), text.end(), &out_[size_]);
+    size_ += text.size();
+  }
+  void Byte(std::uint8_t byte) {
+    out_[size_++] = HexDigitChar(byte >> 4);
+    out_[size_++] = HexDigitChar(byte & 0xF);
+  }
+  void WriteTo(OutputFile& file) const { file.WriteBlock(out_.data(), size_); }
+
+ private:
+  std::array<char, kMaxRecordText> out_{};
+  std::size_t size_ = 0;
+};
+
+// The ones' complement of the low byte of the sum.
+constexpr std::uint8_t Checksum(std::uint8_t sum) {
+  return static_cast<std::uint8_t>(0xFF - sum);
+}
+
+}  // namespace
+
+void SRecordWriter::StartSRecordFile(OutputFile& file,
+                                     std::string_view sourceName) {
+  const std::size_t length = TextLength(
+      sourceName.data(), std::min(sourceName.size(), kFileNameLength));
+  RecordText text;
+  text.Text("S0");
+  const auto count = static_cast<std::uint8_t>(length + kHeaderOverhead);
+  std::uint8_t sum = count;
+  text.Byte(count);
+  text.Text("0000");
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<std::uint8_t>(sourceName[i]);
+    text.Byte(c);
+    sum = static_cast<std::uint8_t>(sum + c);
+  }
+  text.Byte(Checksum(sum));
+  text.Text(kLineEnd);
+  text.WriteTo(file);
+
+  record_address_ = LongHex();
+  next_address_ = LongHex();
+  record_checksum_ = 0;
+  record_byte_count_ = 0;
+  carry_count_ = 0;
+  at_boundary_ = false;
+}
+
+void SRecordWriter::AppendByte(std::uint8_t byte) {
+  record_bytes_[record_byte_count_++] = byte;
+  record_checksum_ = static_cast<std::uint8_t>(record_checksum_ + byte);
+  next_address_ = LongHex(next_address_.Value() + 1);
+}
+
+bool SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
+  // A byte is digit n (high) and digit n - 1 (low); an odd count, which
+  // code generation never hands over, takes a zero low digit at the end.
+  int n = std::min(digits, kMaxPartDigits);
+  const auto byte_at = [&value](int k) {
+    const std::uint16_t low = k > 1 ? value.Cell(k - 1) : 0;
+    return static_cast<std::uint8_t>(value.Cell(k) << 4 | low);
+  };
+  while (n > 0 && record_byte_count_ < kMaxRecordBytes && !at_boundary_) {
+    AppendByte(byte_at(n));
+    n -= 2;
+    if ((next_address_.Value() & kBoundaryMask) == 0) at_boundary_ = true;
+  }
+  if (record_byte_count_ < kMaxRecordBytes && !at_boundary_) return true;
+  for (; n > 0 && carry_count_ < kMaxRecordBytes; n -= 2) {
+    carry_bytes_[carry_count_++] = byte_at(n);
+  }
+  return false;
+}
+
+void SRecordWriter::WriteDataRecord(OutputFile& file) {
+  if (record_byte_count_ == 0) return;
+  RecordText text;
+  text.Text("S2");
+  const auto count =
+      static_cast<std::uint8_t>(record_byte_count_ + kDataOverhead);
+  std::uint8_t sum = static_cast<std::uint8_t>(record_checksum_ + count);
+  text.Byte(count);
+  for (int i = kDataAddressBytes - 1; i >= 0; --i) {
+    const auto byte =
+        static_cast<std::uint8_t>(record_address_.Value() >> (8 * i));
+    text.Byte(byte);
+    sum = static_cast<std::uint8_t>(sum + byte);
+  }
+  for (std::uint16_t i = 0; i < record_byte_count_; ++i) {
+    text.Byte(record_bytes_[i]);
+  }
+  text.Byte(Checksum(sum));
+  text.Text(kLineEnd);
+  text.WriteTo(file);
+
+  record_address_ = LongHex(record_address_.Value() + record_byte_count_);
+  record_byte_count_ = 0;
+  at_boundary_ = false;
+  record_checksum_ = 0;
+}
+
+void SRecordWriter::TakeCarryOver() {
+  // The carried bytes follow a record that ended on a boundary and are
+  // fewer than a record holds, so they need no boundary test.
+  for (std::uint16_t i = 0;
+       i < carry_count_ && record_byte_count_ < kMaxRecordBytes; ++i) {
+    AppendByte(carry_bytes_[i]);
+  }
+  carry_count_ = 0;
+}
+
+void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex lineAddress,
+                                      ObjectCode code) {
+  if (code.AddrDigits == 0) return;
+  if (carry_count_ > 0) TakeCarryOver();
+  if (lineAddress != next_address_) WriteDataRecord(file);
+  if (record_byte_count_ == 0) {
+    record_address_ = lineAddress;
+    next_address_ = lineAddress;
+  }
+  AppendDigits(code.Code1, code.Digits1);
+  AppendDigits(code.Code2, code.Digits2);
+  if (!AppendDigits(code.Code3, code.Digits3)) WriteDataRecord(file);
+}
+
+void SRecordWriter::FinishSRecordFile(OutputFile& file) {
+  if (carry_count_ > 0) TakeCarryOver();
+  WriteDataRecord(file);
+  file.WriteText(kEndRecord);
+  file.WriteText(kLineEnd);
+  file.WriteText(kLineEnd);
+}
+
+}  // namespace vasko

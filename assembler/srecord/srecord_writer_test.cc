@@ -1,0 +1,272 @@
+#include "assembler/srecord/srecord_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/test_platform.h"
+
+namespace vasko {
+namespace {
+
+// A text file in memory: Close adds the end-of-file byte as on disk.
+class MemoryFile final : public OutputFile {
+ public:
+  void WriteChar(char c) override { bytes_ += c; }
+  void WriteBlock(const void* data, std::size_t count) override {
+    bytes_.append(static_cast<const char*>(data), count);
+  }
+  bool Close() override {
+    bytes_ += kEndOfFileByte;
+    return true;
+  }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+ObjectCode Code(std::uint32_t c1, std::uint16_t d1, std::uint32_t c2 = 0,
+                std::uint16_t d2 = 0, std::uint32_t c3 = 0,
+                std::uint16_t d3 = 0) {
+  ObjectCode code;
+  code.AddrDigits = kAddressDigits;
+  code.Code1 = LongHex(c1);
+  code.Digits1 = d1;
+  code.Code2 = LongHex(c2);
+  code.Digits2 = d2;
+  code.Code3 = LongHex(c3);
+  code.Digits3 = d3;
+  return code;
+}
+
+// A comment, EQU or ORG line: no address, whatever its code fields hold.
+ObjectCode NoAddress() {
+  ObjectCode code = Code(0x4E71, 4);
+  code.AddrDigits = 0;
+  return code;
+}
+
+constexpr char kTestHeader[] = "S00B0000544553542E41534DA5\r\n";
+constexpr char kEnd[] = "S804000000FB\r\n\r\n\x1A";
+
+std::string File(const std::vector<std::string>& data_records) {
+  std::string bytes = kTestHeader;
+  for (const std::string& record : data_records) bytes += record + "\r\n";
+  return bytes + kEnd;
+}
+
+struct SrecInfoResult {
+  int status = -1;
+  std::string output;
+};
+
+// srecord's own reader as the independent judge. It calls the trailing
+// end-of-file byte 26 a garbage line, so that byte is stripped first and
+// any remaining complaint counts.
+SrecInfoResult SrecInfo(std::string bytes) {
+  if (!bytes.empty() && bytes.back() == kEndOfFileByte) bytes.pop_back();
+  TempDir dir;
+  dir.WriteFile("CHECK.S", bytes);
+  const std::string command = "srec_info '" + dir.PathOf("CHECK.S") + "' 2>&1";
+  SrecInfoResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[256];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    result.output.append(buffer, n);
+  }
+  result.status = pclose(pipe);
+  return result;
+}
+
+// No complaint but the notice that a file holds no data records.
+void ExpectSrecInfoAccepts(const std::string& bytes) {
+  const SrecInfoResult info = SrecInfo(bytes);
+  EXPECT_EQ(info.status, 0) << info.output;
+  std::string complaints;
+  std::size_t start = 0;
+  while (start < info.output.size()) {
+    std::size_t end = info.output.find('\n', start);
+    if (end == std::string::npos) end = info.output.size();
+    const std::string_view line(&info.output[start], end - start);
+    if (line.starts_with("srec_info:") &&
+        !line.ends_with("warning: file contains no data")) {
+      complaints += std::string(line) + "\n";
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(complaints, "");
+}
+
+class SRecordWriterTest : public ::testing::Test {
+ protected:
+  void Line(std::uint32_t address, ObjectCode code) {
+    writer_.AddLineToSRecords(file_, LongHex(address), code);
+  }
+  const std::string& Finish() {
+    writer_.FinishSRecordFile(file_);
+    EXPECT_TRUE(file_.Close());
+    finished_ = true;
+    return file_.Bytes();
+  }
+  // Every file a test completes must satisfy srec_info.
+  void TearDown() override {
+    if (finished_) ExpectSrecInfoAccepts(file_.Bytes());
+  }
+
+  MemoryFile file_;
+  SRecordWriter writer_;
+  bool finished_ = false;
+};
+
+TEST_F(SRecordWriterTest, ProgramWithoutCodeIsThreeLinesAndEndOfFileByte) {
+  writer_.StartSRecordFile(file_, "TEST.ASM");
+  Line(0, NoAddress());     // a comment
+  Line(0x1000, NoAddress());  // ORG
+  Line(0x1000, Code(0, 0));   // END: an address but no code
+  EXPECT_EQ(Finish(),
+            "S00B0000544553542E41534DA5\r\nS804000000FB\r\n\r\n\x1A");
+}
+
+TEST_F(SRecordWriterTest, HeaderCarriesTheNameUpToItsZeroOrFifteenChars) {
+  struct Case {
+    std::string_view name;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"TEST.ASM", "S00B0000544553542E41534DA5"},
+      {"ABCDEFGHIJK.ASM", "S01200004142434445464748494A4B2E41534DDC"},
+      // The driver's field beyond 15 characters, and after its zero, is not
+      // part of the name.
+      {"ABCDEFGHIJK.ASMXYZ", "S01200004142434445464748494A4B2E41534DDC"},
+      {std::string_view("TEST.ASM\0JUNK", 13), "S00B0000544553542E41534DA5"},
+      {"", "S0030000FC"},
+  };
+  for (const Case& c : cases) {
+    MemoryFile file;
+    SRecordWriter writer;
+    writer.StartSRecordFile(file, c.name);
+    writer.FinishSRecordFile(file);
+    file.Close();
+    EXPECT_EQ(file.Bytes(),
+              std::string(c.header) + "\r\nS804000000FB\r\n\r\n\x1A")
+        << c.name;
+    ExpectSrecInfoAccepts(file.Bytes());
+  }
+}
+
+struct Layout {
+  const char* name;
+  std::vector<std::pair<std::uint32_t, ObjectCode>> lines;
+  std::vector<std::string> records;
+};
+
+class SRecordLayoutTest : public SRecordWriterTest,
+                          public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(SRecordLayoutTest, RecordsAreExact) {
+  writer_.StartSRecordFile(file_, "TEST.ASM");
+  for (const auto& [address, code] : GetParam().lines) Line(address, code);
+  EXPECT_EQ(Finish(), File(GetParam().records));
+}
+
+std::vector<std::pair<std::uint32_t, ObjectCode>> FourByteLines(
+    std::uint32_t from, int count) {
+  std::vector<std::pair<std::uint32_t, ObjectCode>> lines;
+  for (int i = 0; i < count; ++i) {
+    const auto b = static_cast<std::uint32_t>(4 * i);
+    lines.push_back({from + b, Code(b << 24 | (b + 1) << 16 | (b + 2) << 8 |
+                                        (b + 3),
+                                    8)});
+  }
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SRecordLayoutTest,
+    ::testing::Values(
+        Layout{"TwoWordsAt1000",
+               {{0x1000, Code(0x4E71, 4)}, {0x1002, Code(0x4E75, 4)}},
+               {"S2080010004E714E7565"}},
+        Layout{"TwentyBytesAre16Then4",
+               FourByteLines(0x1000, 5),
+               {"S214001000000102030405060708090A0B0C0D0E0F63",
+                "S2080010101011121391"}},
+        Layout{"EightBytesFrom100CSplitAtTheBoundary",
+               {{0x100C, Code(0x203C1234, 8)}, {0x1010, Code(0x4E714E75, 8)}},
+               {"S20800100C203C123439", "S2080010104E714E7555"}},
+        Layout{"SixByteInstructionAt100CCarriesItsTail",
+               {{0x100C, Code(0x33FC, 4, 0x12345678, 8)},
+                {0x1012, Code(0x4E75, 4)}},
+               {"S20800100C33FC123466", "S20800101056784E7546"}},
+        Layout{"CarriedTailWaitsOverLinesWithoutAddress",
+               {{0x100C, Code(0x33FC, 4, 0x12345678, 8)},
+                {0x1012, NoAddress()},
+                {0x1012, Code(0x4E75, 4)}},
+               {"S20800100C33FC123466", "S20800101056784E7546"}},
+        Layout{"CarriedTailAloneIsWrittenAtTheEnd",
+               {{0x100C, Code(0x33FC, 4, 0x12345678, 8)}},
+               {"S20800100C33FC123466", "S20600101056780B"}},
+        Layout{"TwelveByteLineAt100A",
+               {{0x100A, Code(0x203C1122, 8, 0x33445566, 8, 0x778899AA, 8)},
+                {0x1016, Code(0x4E71, 4)}},
+               {"S20A00100A203C11223344D5",
+                "S20C0010105566778899AA4E7117"}},
+        Layout{"OrgGapClosesTheRecord",
+               {{0x1000, Code(0x4E71, 4)},
+                {0x2000, NoAddress()},
+                {0x2000, Code(0x4E75, 4)}},
+               {"S2060010004E712A", "S2060020004E7516"}},
+        Layout{"DsGivesOneZeroByteThenAGap",
+               {{0x1000, Code(0x4E71, 4)},
+                {0x1002, Code(0, 0, 0, 2)},  // DS 10
+                {0x100C, Code(0x4E75, 4)}},
+               {"S2070010004E710029", "S20600100C4E751A"}},
+        Layout{"AddressesCompareIn32BitsAndShow24",
+               {{0x00000000, Code(0x4E71, 4)},
+                {0x01000002, Code(0x4E75, 4)},
+                {0x01FF0000, Code(0x4E71, 4)}},
+               {"S2060000004E713A", "S2060000024E7534", "S206FF00004E713B"}},
+        Layout{"OddDigitCountTakesAZeroLowDigit",
+               {{0x1000, Code(0xA, 1)}},
+               {"S205001000A04A"}}),
+    [](const ::testing::TestParamInfo<Layout>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(SRecordWriterTest, FullRecordIsWrittenAtTheEndOfItsLine) {
+  writer_.StartSRecordFile(file_, "TEST.ASM");
+  Line(0x100C, Code(0x33FC, 4, 0x12345678, 8));
+  EXPECT_EQ(file_.Bytes(), std::string(kTestHeader) + "S20800100C33FC123466\r\n");
+  EXPECT_EQ(Finish(), File({"S20800100C33FC123466", "S20600101056780B"}));
+}
+
+TEST_F(SRecordWriterTest, GapRecordIsWrittenOnlyWhenTheNextCodeLineComes) {
+  writer_.StartSRecordFile(file_, "TEST.ASM");
+  Line(0x1000, Code(0x4E71, 4));
+  Line(0x2000, NoAddress());
+  EXPECT_EQ(file_.Bytes(), kTestHeader);
+  Line(0x2000, Code(0x4E75, 4));
+  EXPECT_EQ(file_.Bytes(), std::string(kTestHeader) + "S2060010004E712A\r\n");
+  Finish();
+}
+
+TEST_F(SRecordWriterTest, StartResetsThePendingState) {
+  // A second run on the same writer starts from nothing.
+  MemoryFile first;
+  writer_.StartSRecordFile(first, "TEST.ASM");
+  writer_.AddLineToSRecords(first, LongHex(0x100C),
+                            Code(0x33FC, 4, 0x12345678, 8));
+  writer_.AddLineToSRecords(first, LongHex(0x1012), Code(0x4E71, 4));
+  writer_.StartSRecordFile(file_, "TEST.ASM");
+  Line(0x1014, Code(0x4E75, 4));
+  EXPECT_EQ(Finish(), File({"S2060010144E7512"}));
+}
+
+}  // namespace
+}  // namespace vasko
