@@ -5,6 +5,7 @@
 #define VASKO_ASSEMBLER_LISTING_LISTING_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "assembler/codegen/object_code.h"
 #include "assembler/source/source_line.h"
@@ -16,15 +17,24 @@ namespace vasko {
 
 inline constexpr std::uint16_t kLinesPerPage = 54;
 
+// The two title lines at the top of the first page.
+inline constexpr std::string_view kListingTitleLine =
+    "             68000 Cross Assembler.";
+inline constexpr std::string_view kListingAttributionLine =
+    "             vasko 68000 Cross Assembler for Linux";
+
 class Listing {
  public:
+  // Both are read at each call: the current line and the sorted table.
   Listing(const SourceLine& line, const SymbolTable& symbols);
 
   void ListingTitle(OutputFile& file);
   void ListLine(OutputFile& file, LongHex locationCounter, ObjectCode code);
+  // Ends the file's last page with a form feed.
   void SymbolReferenceTable(OutputFile& file, std::uint16_t symbolCount);
 
  private:
+  // Counts one written line; the 55th count starts the next page.
   void CountLine(OutputFile& file);
 
   const SourceLine& line_;

@@ -1,0 +1,141 @@
+#include "assembler/listing/listing.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "common/text.h"
+
+namespace vasko {
+namespace {
+
+constexpr char kFormFeed = 12;
+constexpr std::string_view kLineEnd = "\r\n";
+// Address (6 digits) and two blanks, or eight blanks.
+constexpr std::size_t kAddressField = 8;
+constexpr std::uint16_t kMaxPartDigits = 8;
+constexpr std::size_t kMaxCodeDigits = 3 * kMaxPartDigits;
+// The source text starts in column 31 unless the code runs past it.
+constexpr std::size_t kTextColumn = 30;
+constexpr std::size_t kPageIndent = 60;
+constexpr std::string_view kPageWord = "Page ";
+constexpr std::string_view kTableHeading =
+    "         * * * Symbolic Reference Table * * *";
+constexpr std::size_t kNameField = 9;  // name and its blank padding
+constexpr std::string_view kNameValueSeparator = " : ";
+constexpr std::uint16_t kValueDigits = 8;
+constexpr std::string_view kEntrySeparator = " | ";
+constexpr int kEntriesPerLine = 3;
+
+// Appends the count low digits of value, most significant first.
+std::size_t PutHex(char* out, LongHex value, std::uint16_t count) {
+  count = std::min(count, kMaxPartDigits);
+  for (std::uint16_t k = count; k > 0; --k) {
+    *out++ = HexDigitChar(value.Cell(k));
+  }
+  return count;
+}
+
+std::size_t PutText(char* out, std::string_view text) {
+  std::copy(text.begin(), text.end(), out);
+  return text.size();
+}
+
+}  // namespace
+
+Listing::Listing(const SourceLine& line, const SymbolTable& symbols)
+    : line_(line), symbols_(symbols) {}
+
+void Listing::ListingTitle(OutputFile& file) {
+  file.WriteChar(kFormFeed);
+  file.WriteText(kListingTitleLine);
+  file.WriteText(kLineEnd);
+  file.WriteText(kListingAttributionLine);
+  file.WriteText(kLineEnd);
+  file.WriteText(kLineEnd);
+  page_line_ = 1;
+  page_number_ = 1;
+}
+
+void Listing::ListLine(OutputFile& file, LongHex locationCounter,
+                       ObjectCode code) {
+  // The whole line is formed here and written in one piece.
+  std::array<char, kTextColumn + kMaxCodeDigits + kLineBufferSize +
+                       kLineEnd.size()>
+      out;
+  std::size_t n = 0;
+  if (code.AddrDigits != 0) {
+    n += PutHex(&out[n], locationCounter, kAddressDigits);
+  }
+  while (n < kAddressField) out[n++] = ' ';
+  n += PutHex(&out[n], code.Code1, code.Digits1);
+  n += PutHex(&out[n], code.Code2, code.Digits2);
+  n += PutHex(&out[n], code.Code3, code.Digits3);
+  while (n < kTextColumn) out[n++] = ' ';
+
+  const std::size_t length =
+      TextLength(line_.LineBuffer.data(), line_.LineBuffer.size());
+  if (length == 0) {
+    out[n++] = ' ';
+  } else {
+    n += PutText(&out[n], std::string_view(line_.LineBuffer.data(), length));
+  }
+  n += PutText(&out[n], kLineEnd);
+  file.WriteBlock(out.data(), n);
+  CountLine(file);
+}
+
+void Listing::CountLine(OutputFile& file) {
+  ++page_line_;
+  if (page_line_ <= kLinesPerPage) return;
+  page_line_ = 1;
+  ++page_number_;
+  std::array<char, 1 + kPageIndent + kPageWord.size() + kDecimalField +
+                       3 * kLineEnd.size()>
+      out;
+  std::size_t n = 0;
+  out[n++] = kFormFeed;
+  for (std::size_t i = 0; i < kPageIndent; ++i) out[n++] = ' ';
+  n += PutText(&out[n], kPageWord);
+  n += PutText(&out[n], FieldView(Decimal6(page_number_)));
+  for (int i = 0; i < 3; ++i) n += PutText(&out[n], kLineEnd);
+  file.WriteBlock(out.data(), n);
+}
+
+void Listing::SymbolReferenceTable(OutputFile& file,
+                                   std::uint16_t symbolCount) {
+  // The error summary before the table has already ended its page.
+  page_line_ = 1;
+  ++page_number_;
+  file.WriteText(kTableHeading);
+  for (int i = 0; i < 3; ++i) file.WriteText(kLineEnd);
+
+  int entry = 1;
+  for (std::uint32_t k = 1; k <= symbolCount; ++k) {
+    SymbolName name{};
+    LongHex value;
+    symbols_.GetSymbol(static_cast<std::uint16_t>(k), name, value);
+    std::array<char, kNameField + kNameValueSeparator.size() + kValueDigits +
+                         kEntrySeparator.size()>
+        out;
+    const std::size_t length =
+        TextLength(name.data(), kSymbolNameSize - 1);
+    std::size_t n = PutText(&out[0], std::string_view(name.data(), length));
+    while (n < kNameField) out[n++] = ' ';
+    n += PutText(&out[n], kNameValueSeparator);
+    n += PutHex(&out[n], value, kValueDigits);
+    if (++entry > kEntriesPerLine) {
+      entry = 1;
+      n += PutText(&out[n], kLineEnd);
+      file.WriteBlock(out.data(), n);
+      CountLine(file);
+    } else {
+      n += PutText(&out[n], kEntrySeparator);
+      file.WriteBlock(out.data(), n);
+    }
+  }
+  file.WriteText(kLineEnd);
+  file.WriteChar(kFormFeed);
+}
+
+}  // namespace vasko
