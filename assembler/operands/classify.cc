@@ -1,0 +1,255 @@
+#include "assembler/operands/classify.h"
+
+#include <array>
+#include <cstddef>
+
+#include "assembler/operands/register_mask.h"
+#include "assembler/source/source_line.h"
+#include "common/text.h"
+
+namespace vasko {
+namespace {
+
+constexpr std::uint16_t kStackPointer = 7;
+constexpr std::uint8_t kWordSize = 2;
+constexpr std::uint8_t kLongSize = 4;
+constexpr std::uint8_t kByteSize = 1;
+// A register part such as "(A0)" is at most this long; a longer one holds an
+// index register from its fifth character on.
+constexpr std::size_t kPlainRegisterPart = 4;
+
+using WorkText = std::array<char, kOperandLength + 1>;
+
+constexpr bool IsRegisterDigit(char c) { return c >= '0' && c <= '7'; }
+
+enum class RegisterName {
+  kNumbered,
+  kStack,
+  kProgramCounter,
+  kBadNumber,
+  kOther
+};
+
+// The register named by two characters: An, SP, PC, "A" with another
+// character, or anything else.
+RegisterName NameRegister(char first, char second, std::uint16_t& reg) {
+  if (first == 'S' && second == 'P') {
+    reg = kStackPointer;
+    return RegisterName::kStack;
+  }
+  if (first == 'P' && second == 'C') return RegisterName::kProgramCounter;
+  if (first == 'A') {
+    if (!IsRegisterDigit(second)) return RegisterName::kBadNumber;
+    reg = static_cast<std::uint16_t>(second - '0');
+    return RegisterName::kNumbered;
+  }
+  return RegisterName::kOther;
+}
+
+// The absolute-size suffix: a "." at parenthesis depth 0 ends the text;
+// W or S after it make the size a word.
+std::uint8_t CutAbsoluteSuffix(WorkText& text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')') {
+      --depth;
+    } else if (text[i] == '.' && depth == 0) {
+      const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+      text[i] = '\0';
+      return (after == 'W' || after == 'S') ? kWordSize : kLongSize;
+    }
+  }
+  return kLongSize;
+}
+
+}  // namespace
+
+OperandClassifier::OperandClassifier(Evaluator& evaluator,
+                                     const PassState& pass, ErrorSink& errors)
+    : evaluator_(evaluator), pass_(pass), errors_(errors) {}
+
+void OperandClassifier::ClassifyOperand(std::string_view text,
+                                        OperandInfo& op) {
+  op.mode = OperandMode::kNoOperand;
+  op.indexKind = kIndexNone;
+
+  WorkText work{};
+  SetText(work, text.substr(0, kOperandLength));
+  // The length as received: a suffix cut below does not shorten it, so D0.W
+  // is no register.
+  const std::size_t len = TextLength(work.data(), work.size());
+  if (len == 0) return;
+
+  absolute_size_ = CutAbsoluteSuffix(work);
+  const std::string_view cut(work.data(), TextLength(work.data(), work.size()));
+  auto fail = [&](ErrorCode code) {
+    op.mode = OperandMode::kNoOperand;
+    errors_.ReportError(op.column, code);
+  };
+  // The register inside (..), (..)+ and -(..); PC is not allowed there.
+  auto indirect = [&](char first, char second, OperandMode mode) {
+    std::uint16_t reg = 0;
+    switch (NameRegister(first, second, reg)) {
+      case RegisterName::kNumbered:
+      case RegisterName::kStack:
+        op.mode = mode;
+        op.reg = reg;
+        return;
+      case RegisterName::kBadNumber:
+        return fail(ErrorCode::kOperandSize);
+      case RegisterName::kProgramCounter:
+      case RegisterName::kOther:
+        return fail(ErrorCode::kAddressMode);
+    }
+  };
+
+  if (work[0] == '#') {
+    if (pass_.PassTwo) evaluator_.Evaluate(cut.substr(1), op.value);
+    op.mode = OperandMode::kImmediate;
+    return;
+  }
+  if (len == 2) {
+    if (work[0] == 'S' && work[1] == 'R') {
+      op.mode = OperandMode::kStatusReg;
+      return;
+    }
+    if (work[0] == 'S' && work[1] == 'P') {
+      op.mode = OperandMode::kAddrReg;
+      op.reg = kStackPointer;
+      return;
+    }
+    if ((work[0] == 'A' || work[0] == 'D') && IsRegisterDigit(work[1])) {
+      op.mode = work[0] == 'A' ? OperandMode::kAddrReg : OperandMode::kDataReg;
+      op.reg = static_cast<std::uint16_t>(work[1] - '0');
+      return;
+    }
+  }
+  if (len == 3) {
+    if (cut == "CCR") {
+      op.mode = OperandMode::kCondCodeReg;
+      return;
+    }
+    if (cut == "USP") {
+      op.mode = OperandMode::kUserStackPtr;
+      return;
+    }
+  }
+  if (len == 4 && work[0] == '(' && work[3] == ')') {
+    return indirect(work[1], work[2], OperandMode::kAddrIndirect);
+  }
+  if (len == 5 && work[0] == '(' && work[3] == ')' && work[4] == '+') {
+    return indirect(work[1], work[2], OperandMode::kPostIncrement);
+  }
+  if (len == 5 && work[0] == '-' && work[1] == '(' && work[4] == ')') {
+    return indirect(work[2], work[3], OperandMode::kPreDecrement);
+  }
+
+  const std::size_t paren = cut.find('(');
+  if (paren != std::string_view::npos && paren > 0 &&
+      cut[paren - 1] != '+') {
+    if (pass_.PassTwo) evaluator_.Evaluate(cut.substr(0, paren), op.value);
+    const std::string_view part = cut.substr(paren);
+    // The base register: the second and third characters of the part.
+    const char first = part.size() > 1 ? part[1] : '\0';
+    const char second = part.size() > 2 ? part[2] : '\0';
+    OperandMode with_pc = OperandMode::kPcDisplacement;
+    OperandMode with_an = OperandMode::kDisplacement;
+
+    if (part.size() > kPlainRegisterPart) {
+      // The index text starts at the fifth character; the fourth (normally
+      // the comma) is not looked at. It must end with ")".
+      WorkText index{};
+      const std::string_view rest = part.substr(kPlainRegisterPart);
+      if (rest.back() != ')') return fail(ErrorCode::kAddressMode);
+      SetText(index, rest.substr(0, rest.size() - 1));
+      TakeSizeSuffix(index, op.indexSize);
+      if (op.indexSize == kByteSize) return fail(ErrorCode::kOperandSize);
+      if (index[0] == 'S' && index[1] == 'P') {
+        op.indexKind = kIndexAddress;
+        op.indexReg = kStackPointer;
+      } else if (index[0] == 'A' || index[0] == 'D') {
+        if (!IsRegisterDigit(index[1])) return fail(ErrorCode::kOperandSize);
+        op.indexKind = index[0] == 'A' ? kIndexAddress : kIndexData;
+        op.indexReg = static_cast<std::uint16_t>(index[1] - '0');
+      } else {
+        return fail(ErrorCode::kAddressMode);
+      }
+      with_pc = OperandMode::kPcIndexed;
+      with_an = OperandMode::kIndexed;
+    }
+
+    std::uint16_t reg = 0;
+    switch (NameRegister(first, second, reg)) {
+      case RegisterName::kProgramCounter:
+        op.mode = with_pc;
+        return;
+      case RegisterName::kNumbered:
+      case RegisterName::kStack:
+        op.mode = with_an;
+        op.reg = reg;
+        return;
+      case RegisterName::kBadNumber:
+        return fail(ErrorCode::kOperandSize);
+      case RegisterName::kOther:
+        return fail(ErrorCode::kAddressMode);
+    }
+    return;
+  }
+
+  if (IsRegisterListText(cut)) {
+    op.mode = OperandMode::kRegisterList;
+    return;
+  }
+
+  if (pass_.PassTwo) evaluator_.Evaluate(cut, op.value);
+  op.mode = absolute_size_ == kWordSize ? OperandMode::kAbsShort
+                                        : OperandMode::kAbsLong;
+}
+
+std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
+                             std::uint16_t& length, bool passTwo) {
+  std::uint16_t bytes = 0;
+  switch (mode) {
+    case OperandMode::kDisplacement:
+    case OperandMode::kIndexed:
+    case OperandMode::kAbsShort:
+    case OperandMode::kPcDisplacement:
+    case OperandMode::kPcIndexed:
+      bytes = 2;
+      break;
+    case OperandMode::kAbsLong:
+      bytes = 4;
+      break;
+    case OperandMode::kImmediate:
+      // A byte immediate still takes a whole word.
+      bytes = size == kLongSize ? 4 : 2;
+      break;
+    case OperandMode::kRegisterList:
+      // In pass 2 the encoder counts the mask word itself.
+      bytes = passTwo ? 0 : 2;
+      break;
+    default:
+      bytes = 0;
+      break;
+  }
+  length = static_cast<std::uint16_t>(length + bytes);
+  return static_cast<std::uint16_t>(2 * bytes);
+}
+
+void TakeSizeSuffix(std::span<char> text, std::uint8_t& size) {
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (text[i] == '.') {
+      const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+      text[i] = '\0';
+      size = (after == 'B' || after == 'S') ? kByteSize
+             : after == 'L'                 ? kLongSize
+                                            : kWordSize;
+      return;
+    }
+  }
+  size = kWordSize;
+}
+
+}  // namespace vasko
