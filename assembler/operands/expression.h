@@ -4,6 +4,7 @@
 #ifndef VASKO_ASSEMBLER_OPERANDS_EXPRESSION_H_
 #define VASKO_ASSEMBLER_OPERANDS_EXPRESSION_H_
 
+#include <array>
 #include <string_view>
 
 #include "assembler/codegen/pass_state.h"
@@ -19,10 +20,17 @@ class Evaluator {
   Evaluator(SymbolTable& symbols, const PassState& pass,
             const SourceLine& line, ErrorSink& errors);
 
-  // text: at most 20 characters. Symbol errors are reported at SrcColumn.
+  // text: at most 20 characters, ending at a zero character or the end of
+  // the view; anything past the 20th is ignored. Symbol errors are reported
+  // at SrcColumn. In pass 1 every symbol term re-sorts the table first.
   void Evaluate(std::string_view text, LongHex& result);
 
  private:
+  using TermText = std::array<char, kOperandLength + 1>;
+
+  // term is zero-terminated; its first character may be rewritten.
+  void EvaluateTerm(TermText& term, LongHex& value);
+
   SymbolTable& symbols_;
   const PassState& pass_;
   const SourceLine& line_;
