@@ -5,6 +5,10 @@
 #ifndef VASKO_ASSEMBLER_CODEGEN_CODE_GENERATOR_H_
 #define VASKO_ASSEMBLER_CODEGEN_CODE_GENERATOR_H_
 
+#include <cstdint>
+
+#include "assembler/codegen/instruction_encoder.h"
+#include "assembler/codegen/line_state.h"
 #include "assembler/codegen/object_code.h"
 #include "assembler/codegen/pass_state.h"
 #include "assembler/errors/error_code.h"
@@ -17,6 +21,16 @@
 
 namespace vasko {
 
+enum class LineKind : std::uint8_t {
+  kInstruction = 0,
+  kOrg = 1,
+  kEqu = 2,
+  kDc = 3,
+  kDs = 4,
+  kEven = 5,
+  kEnd = 6,
+};
+
 class CodeGenerator {
  public:
   CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
@@ -24,13 +38,30 @@ class CodeGenerator {
                 const SourceLine& line, PassState& pass, ErrorSink& errors);
 
   // Defines the line's label and sets pass.Advance to the line's length.
+  // locationCounter is moved by ORG, DC's and EVEN's alignment and the
+  // alignment of instructions; it is normally pass.LocationCounter.
   void PassOneLine(LongHex& locationCounter, const SourceFields& fields);
   // Fills code and sets pass.Advance; locationCounter is moved by ORG and by
   // alignment so that it is the address of the line's first byte.
   void PassTwoLine(const SourceFields& fields, LongHex& locationCounter,
                    ObjectCode& code);
 
+  // The state of the last line, for inspection.
+  const LineState& State() const { return state_; }
+
  private:
+  LineKind PassTwoPseudoOp(const LabelText& opcode, const OperandText& src,
+                           LongHex& locationCounter, ObjectCode& code);
+  void PassTwoString(const OperandText& src, ObjectCode& code);
+  // Looks the mnemonic up; false (nothing changed) when it is unknown.
+  bool LookUp(const LabelText& opcode);
+  void Classify(const SourceFields& fields);
+  void Evaluate(const OperandText& text, LongHex& result);
+  // The evaluator's "*" reads pass.LocationCounter.
+  void Publish(const LongHex& locationCounter) {
+    pass_.LocationCounter = locationCounter;
+  }
+
   const OpcodeTable& opcodes_;
   SymbolTable& symbols_;
   Evaluator& evaluator_;
@@ -38,6 +69,8 @@ class CodeGenerator {
   const SourceLine& line_;
   PassState& pass_;
   ErrorSink& errors_;
+  LineState state_;
+  InstructionEncoder encoder_;
 };
 
 }  // namespace vasko

@@ -1,0 +1,276 @@
+#include "assembler/codegen/code_generator.h"
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace vasko {
+
+namespace {
+
+constexpr char kQuote = '\'';
+constexpr std::uint16_t kEquDigits = 8;
+constexpr std::uint16_t kDsDigits = 2;
+constexpr std::uint16_t kPartDigits = 8;
+constexpr std::size_t kStringParts = 3;
+// The three code parts hold at most this many characters of a DC string.
+constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
+
+// The opcode without its size suffix, zero behind its end so that it is a
+// clean table key.
+LabelText CutSuffix(const LabelText& opcode, std::uint8_t& size) {
+  LabelText key = opcode;
+  TakeSizeSuffix(std::span<char>(key), size);
+  const std::size_t n = TextLength(key.data(), key.size());
+  for (std::size_t i = n; i < key.size(); ++i) key[i] = '\0';
+  return key;
+}
+
+LineKind PseudoKind(std::string_view op) {
+  if (op == "ORG") return LineKind::kOrg;
+  if (op == "EQU") return LineKind::kEqu;
+  if (op == "DC") return LineKind::kDc;
+  if (op == "DS") return LineKind::kDs;
+  if (op == "EVEN") return LineKind::kEven;
+  if (op == "END") return LineKind::kEnd;
+  return LineKind::kInstruction;
+}
+
+void AlignForSize(std::uint8_t size, LongHex& locationCounter) {
+  if (size == kSizeWord) AlignWord(locationCounter);
+  if (size == kSizeLong) AlignLong(locationCounter);
+}
+
+// Bytes of a DC string operand: everything between the opening quote and
+// the last character, which is taken for the closing one.
+std::uint16_t StringLength(const OperandText& src) {
+  const std::size_t length = TextLength(src.data(), src.size());
+  return length > 2 ? static_cast<std::uint16_t>(length - 2) : 0;
+}
+
+}  // namespace
+
+CodeGenerator::CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
+                             Evaluator& evaluator,
+                             OperandClassifier& classifier,
+                             const SourceLine& line, PassState& pass,
+                             ErrorSink& errors)
+    : opcodes_(opcodes),
+      symbols_(symbols),
+      evaluator_(evaluator),
+      classifier_(classifier),
+      line_(line),
+      pass_(pass),
+      errors_(errors),
+      encoder_(state_, pass, line, errors) {}
+
+void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
+  LongHex value;
+  evaluator_.Evaluate(TextView(text), value);
+  result = value;
+}
+
+bool CodeGenerator::LookUp(const LabelText& opcode) {
+  return opcodes_.LookupOpcode(opcode, line_.OpcodeColumn, state_.OpWord,
+                               state_.FormatFlags, state_.OperandFlags,
+                               errors_);
+}
+
+void CodeGenerator::Classify(const SourceFields& fields) {
+  state_.Src.column = line_.SrcColumn;
+  state_.Dst.column = line_.DstColumn;
+  classifier_.ClassifyOperand(TextView(fields.SrcOperand), state_.Src);
+  classifier_.ClassifyOperand(TextView(fields.DstOperand), state_.Dst);
+}
+
+void CodeGenerator::PassOneLine(LongHex& locationCounter,
+                                const SourceFields& fields) {
+  LongHex labelValue = pass_.Zero;
+  pass_.Advance = pass_.Zero;
+  state_.InstrLength = 0;
+  state_.OpSize = 0;
+  // A label alone on a line defines nothing.
+  if (fields.Opcode[0] == '\0') return;
+
+  const LabelText opcode = CutSuffix(fields.Opcode, state_.OpSize);
+  const LineKind kind = PseudoKind(TextView(opcode));
+  Publish(locationCounter);
+  switch (kind) {
+    case LineKind::kOrg:
+      Evaluate(fields.SrcOperand, locationCounter);
+      AlignWord(locationCounter);
+      labelValue = locationCounter;
+      break;
+    case LineKind::kEqu:
+      Evaluate(fields.SrcOperand, labelValue);
+      break;
+    case LineKind::kDc:
+      AlignForSize(state_.OpSize, locationCounter);
+      state_.InstrLength = fields.SrcOperand[0] == kQuote
+                               ? StringLength(fields.SrcOperand)
+                               : state_.OpSize;
+      CardToLongHex(state_.InstrLength, pass_.Advance);
+      labelValue = locationCounter;
+      break;
+    case LineKind::kDs:
+      Evaluate(fields.SrcOperand, pass_.Advance);
+      labelValue = locationCounter;
+      break;
+    case LineKind::kEven:
+      AlignWord(locationCounter);
+      labelValue = locationCounter;
+      break;
+    case LineKind::kEnd:
+    case LineKind::kInstruction:
+      // An instruction's label takes the address before its alignment.
+      labelValue = locationCounter;
+      break;
+  }
+  Publish(locationCounter);
+
+  if (fields.Label[0] != '\0') {
+    bool full = false;
+    symbols_.DefineSymbol(fields.Label, labelValue, full);
+    if (full) errors_.ReportError(0, ErrorCode::kSymbolTableFull);
+  }
+  if (kind != LineKind::kInstruction) return;
+
+  const bool known = LookUp(opcode);
+  AlignWord(locationCounter);
+  Publish(locationCounter);
+  Classify(fields);
+  // An unknown mnemonic occupies nothing: the flags in the state belong to
+  // another instruction.
+  if (!known) return;
+  SizeInstruction(state_);
+  CardToLongHex(state_.InstrLength, pass_.Advance);
+}
+
+void CodeGenerator::PassTwoString(const OperandText& src, ObjectCode& code) {
+  const std::uint16_t n = StringLength(src);
+  state_.InstrLength = n;
+  code.Code1 = code.Code2 = code.Code3 = pass_.Zero;
+  LongHex* const parts[kStringParts] = {&code.Code3, &code.Code2, &code.Code1};
+  std::uint16_t* const digits[kStringParts] = {&code.Digits3, &code.Digits2,
+                                               &code.Digits1};
+  // Digit 1 is the low digit of the last character.
+  const std::size_t kept = n < kMaxStringChars ? n : kMaxStringChars;
+  std::size_t d = 0;
+  for (std::size_t i = kept; i >= 1; --i) {
+    const auto c = static_cast<unsigned char>(src[i]);
+    const std::uint16_t pair[2] = {static_cast<std::uint16_t>(c & 0xF),
+                                   static_cast<std::uint16_t>(c >> 4)};
+    for (std::uint16_t digit : pair) {
+      const std::size_t part = d / kPartDigits;
+      parts[part]->SetCell(static_cast<int>(d % kPartDigits) + 1, digit);
+      ++*digits[part];
+      ++d;
+    }
+  }
+  // Only a string longer than the line splitter lets through gets here.
+  if (n > kMaxStringChars) {
+    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+  }
+  if (src[static_cast<std::size_t>(n) + 1] != kQuote) {
+    errors_.ReportError(static_cast<std::uint16_t>(line_.SrcColumn + n + 1),
+                        ErrorCode::kOperandFormat);
+  }
+}
+
+LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
+                                        const OperandText& src,
+                                        LongHex& locationCounter,
+                                        ObjectCode& code) {
+  pass_.Advance = pass_.Zero;
+  const LineKind kind = PseudoKind(TextView(opcode));
+  switch (kind) {
+    case LineKind::kOrg:
+      Evaluate(src, locationCounter);
+      AlignWord(locationCounter);
+      break;
+    case LineKind::kEqu:
+      Evaluate(src, code.Code2);
+      code.Digits2 = kEquDigits;
+      break;
+    case LineKind::kDc:
+      AlignForSize(state_.OpSize, locationCounter);
+      Publish(locationCounter);
+      code.AddrDigits = kAddressDigits;
+      if (src[0] == kQuote) {
+        PassTwoString(src, code);
+      } else {
+        // The value's range is not tested.
+        Evaluate(src, code.Code2);
+        state_.InstrLength = state_.OpSize;
+        code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
+      }
+      CardToLongHex(state_.InstrLength, pass_.Advance);
+      break;
+    case LineKind::kDs:
+      Evaluate(src, pass_.Advance);
+      code.AddrDigits = kAddressDigits;
+      code.Code2 = pass_.Zero;
+      code.Digits2 = kDsDigits;
+      break;
+    case LineKind::kEven:
+      AlignWord(locationCounter);
+      break;
+    case LineKind::kEnd:
+      code.AddrDigits = kAddressDigits;
+      break;
+    case LineKind::kInstruction:
+      break;
+  }
+  return kind;
+}
+
+void CodeGenerator::PassTwoLine(const SourceFields& fields,
+                                LongHex& locationCounter, ObjectCode& code) {
+  pass_.Advance = pass_.Zero;
+  state_.InstrLength = 0;
+  code.AddrDigits = 0;
+  code.Digits1 = code.Digits2 = code.Digits3 = 0;
+  if (fields.Opcode[0] == '\0') return;
+
+  const LabelText opcode = CutSuffix(fields.Opcode, state_.OpSize);
+  Publish(locationCounter);
+  const LineKind kind =
+      PassTwoPseudoOp(opcode, fields.SrcOperand, locationCounter, code);
+  Publish(locationCounter);
+
+  if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
+    bool duplicate = false;
+    symbols_.LookupSymbol(fields.Label.data(), state_.Work1, duplicate);
+    if (CompareLongHex(state_.Work1, locationCounter) != 0) {
+      errors_.ReportError(0, ErrorCode::kAddressMismatch);
+    }
+  }
+  if (kind != LineKind::kInstruction) return;
+
+  AlignWord(locationCounter);
+  Publish(locationCounter);
+  const bool known = LookUp(opcode);
+  Classify(fields);
+  if (!known) {
+    // Listed with its address, no code, as pass 1 gave it no bytes.
+    code.AddrDigits = kAddressDigits;
+    return;
+  }
+  if ((state_.FormatFlags & kFmtDbcc) != 0) {
+    encoder_.EncodeDbcc(locationCounter, code);
+    return;
+  }
+  if ((state_.FormatFlags & kFmtBranch) != 0) {
+    encoder_.EncodeBranch(locationCounter, code);
+    return;
+  }
+  code.AddrDigits = kAddressDigits;
+  ForceShortJump(state_);
+  state_.InstrLength = 0;
+  encoder_.EncodeInstruction(TextView(fields.SrcOperand),
+                             TextView(fields.DstOperand), code);
+}
+
+}  // namespace vasko
