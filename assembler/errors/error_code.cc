@@ -1,0 +1,34 @@
+#include "assembler/errors/error_code.h"
+
+#include <array>
+#include <cstddef>
+
+namespace vasko {
+
+namespace {
+
+// Indexed by the code's value.
+constexpr std::array<std::string_view, 13> kMessages = {
+    "Unknown Error.",
+    "Identifier too long -- Truncated!",
+    "No such op-code",
+    "Duplicate Symbol",
+    "Undefined Symbol",
+    "Symbol Table Full -- Maximum = 500!",
+    "Pass 1/Pass 2 Address Count Mis-Match.",
+    "This addressing mode is not allowed here.",
+    "Error in operand format.",
+    "Error in relative branch.",
+    "Address mode error.",
+    "Operand Size error.",
+    "Missing END Pseudo-Op.",
+};
+
+}  // namespace
+
+std::string_view ErrorMessage(ErrorCode code) {
+  const auto index = static_cast<std::size_t>(code);
+  return index < kMessages.size() ? kMessages[index] : kMessages[0];
+}
+
+}  // namespace vasko
