@@ -3,6 +3,8 @@
 #ifndef VASKO_ASSEMBLER_DRIVER_DRIVER_H_
 #define VASKO_ASSEMBLER_DRIVER_DRIVER_H_
 
+#include <array>
+
 #include "platform/platform.h"
 
 namespace vasko {
@@ -10,6 +12,16 @@ namespace vasko {
 // Exit status of a completed run.
 inline constexpr int kStatusClean = 0;
 inline constexpr int kStatusErrors = 1;
+
+// A file name: zero-terminated when shorter than the array, none when full.
+using FileName = std::array<char, kFileNameLength>;
+
+// Upper-cases sourceName up to its first blank (where it is cut), completes
+// it with ".ASM" when it has no extension of its own, and derives the
+// listing (".LST") and S-record (".S") names; every result keeps at most
+// kFileNameLength characters.
+void DeriveFileNames(FileName& sourceName, FileName& listName,
+                     FileName& srecName);
 
 // One whole assembly. Returns kStatusClean or kStatusErrors; every stop
 // throws ProgramStop (status kStopStatus) after its message.

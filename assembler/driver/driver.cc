@@ -1,0 +1,282 @@
+#include "assembler/driver/driver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "assembler/codegen/code_generator.h"
+#include "assembler/codegen/object_code.h"
+#include "assembler/codegen/pass_state.h"
+#include "assembler/errors/error_reporter.h"
+#include "assembler/listing/listing.h"
+#include "assembler/operands/classify.h"
+#include "assembler/operands/expression.h"
+#include "assembler/source/source_line.h"
+#include "assembler/source/source_reader.h"
+#include "assembler/srecord/srecord_writer.h"
+#include "assembler/symbols/symbol_table.h"
+#include "common/long_hex.h"
+#include "common/text.h"
+#include "optable/opcode_table.h"
+
+namespace vasko {
+namespace {
+
+constexpr std::string_view kSourceExtension = ".ASM";
+constexpr std::string_view kListExtension = ".LST";
+constexpr std::string_view kSrecExtension = ".S";
+constexpr std::string_view kEndOpcode = "END";
+
+constexpr std::string_view kPrompt = "Enter Source Filename: ";
+constexpr std::string_view kSourceLabel = "Source File : ";
+constexpr std::string_view kListLabel = "List File : ";
+constexpr std::string_view kSrecLabel = "Srec File : ";
+constexpr std::string_view kBannerTitle = "         68000 Cross Assembler";
+constexpr std::string_view kBannerProgram =
+    "         vasko: a two-pass cross assembler for the Motorola 68000";
+constexpr std::string_view kBannerCopyright =
+    "         Copyright (c) 2026 the vasko developers";
+constexpr std::string_view kAssembling = "Assembling ";
+constexpr std::string_view kPassOne = "PASS 1";
+constexpr std::string_view kPassTwo = "PASS 2";
+constexpr std::string_view kEndingSRecord = "Ending S record.";
+constexpr std::string_view kClosingFiles = "Closing Files";
+
+constexpr std::string_view kNoSourceFile = "No Source File : ";
+constexpr std::string_view kCannotCreate = "Cannot create disk files!";
+constexpr std::string_view kCannotReset =
+    "Unable to 'Reset' Source file for 2nd pass.";
+constexpr std::string_view kCloseFailed = "Error Closing files ...";
+// Creating an output file under the source's own name would destroy the
+// source before it is read.
+constexpr std::string_view kListIsSource =
+    "List File would overwrite Source File : ";
+constexpr std::string_view kSrecIsSource =
+    "Srec File would overwrite Source File : ";
+
+// name := head followed by tail, cut to the array.
+void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
+  std::size_t n = 0;
+  for (std::string_view part : {head, tail}) {
+    for (const char c : part) {
+      if (n == name.size()) return;
+      name[n++] = c;
+    }
+  }
+  std::fill(name.begin() + static_cast<std::ptrdiff_t>(n), name.end(), '\0');
+}
+
+bool IsEndLine(const SourceFields& fields) {
+  return TextView(fields.Opcode) == kEndOpcode;
+}
+
+// The modules of one assembly, wired together, and the driver's own state.
+class Driver {
+ public:
+  Driver(Console& console, FileSystem& files)
+      : console_(console),
+        files_(files),
+        reader_(console),
+        errors_(console, reader_.Line()),
+        evaluator_(symbols_, pass_, reader_.Line(), errors_),
+        classifier_(evaluator_, pass_, errors_),
+        codegen_(opcodes_, symbols_, evaluator_, classifier_, reader_.Line(),
+                 pass_, errors_),
+        listing_(reader_.Line(), symbols_) {}
+
+  int Run() {
+    opcodes_.LoadOpcodeTable(files_, console_);
+    Dialogue();
+    PassOne();
+    Line(kPassTwo);
+    RestartSource();
+    symbols_.SortSymbols(symbolCount_);
+    listing_.ListingTitle(*listFile_);
+    srecords_.StartSRecordFile(*srecFile_, TextView(sourceName_));
+    PassTwo();
+    Closing();
+    return errors_.ErrorCount() == 0 ? kStatusClean : kStatusErrors;
+  }
+
+ private:
+  void Line(std::string_view text, std::string_view tail = {}) {
+    console_.Write(text);
+    console_.Write(tail);
+    console_.EndLine();
+  }
+
+  [[noreturn]] void Stop(std::string_view text, std::string_view tail = {}) {
+    Line(text, tail);
+    StopProgram(console_);
+  }
+
+  void Dialogue() {
+    console_.EndLine();
+    console_.Write(kPrompt);
+    SetText(sourceName_, console_.ReadFileName());
+    console_.EndLine();
+    DeriveFileNames(sourceName_, listName_, srecName_);
+    console_.EndLine();
+    Line(kSourceLabel, TextView(sourceName_));
+    Line(kListLabel, TextView(listName_));
+    Line(kSrecLabel, TextView(srecName_));
+    OpenFiles();
+    console_.EndLine();
+    Line(kBannerTitle);
+    Line(kBannerProgram);
+    Line(kBannerCopyright);
+    console_.EndLine();
+    Line(kAssembling, TextView(sourceName_));
+    console_.EndLine();
+    console_.EndLine();
+    Line(kPassOne);
+  }
+
+  void OpenFiles() {
+    const std::string_view source = TextView(sourceName_);
+    sourceFile_ = files_.Open(source);
+    if (!sourceFile_) {
+      console_.EndLine();
+      Stop(kNoSourceFile, source);
+    }
+    RefuseClash(listName_, kListIsSource);
+    RefuseClash(srecName_, kSrecIsSource);
+    listFile_ = files_.Create(TextView(listName_), FileKind::kText);
+    if (!listFile_) {
+      console_.EndLine();
+      Stop(kCannotCreate);
+    }
+    srecFile_ = files_.Create(TextView(srecName_), FileKind::kText);
+    if (!srecFile_) {
+      console_.EndLine();
+      Stop(kCannotCreate);
+    }
+  }
+
+  // Stops, before any file is created, when an output name is the source
+  // itself: the same text, or an existing file reached through a link or a
+  // case variant of the name.
+  void RefuseClash(const FileName& output, std::string_view message) {
+    const std::string_view source = TextView(sourceName_);
+    const std::string_view name = TextView(output);
+    if (name == source || files_.SameFile(source, name)) {
+      console_.EndLine();
+      Stop(message, name);
+    }
+  }
+
+  void PassOne() {
+    pass_.LocationCounter = pass_.Zero;
+    endOfSource_ = false;
+    do {
+      reader_.GetLine(*sourceFile_, errors_, endOfSource_, fields_);
+      codegen_.PassOneLine(pass_.LocationCounter, fields_);
+      AdvanceLocation(pass_, pass_.LocationCounter);
+    } while (!endOfSource_ && !IsEndLine(fields_));
+  }
+
+  // The error prompt state is kept: an operator who answered it in pass 1
+  // is not asked again.
+  void RestartSource() {
+    const bool closed = sourceFile_->Close();
+    sourceFile_.reset();
+    if (closed) sourceFile_ = files_.Open(TextView(sourceName_));
+    if (!sourceFile_) Stop(kCannotReset);
+    pass_.PassTwo = true;
+    pass_.LocationCounter = pass_.Zero;
+    errors_.SetErrorCount(0);
+    reader_.SetLineNumber(0);
+    endOfSource_ = false;
+  }
+
+  void PassTwo() {
+    do {
+      reader_.GetLine(*sourceFile_, errors_, endOfSource_, fields_);
+      ObjectCode code;
+      codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
+      listing_.ListLine(*listFile_, pass_.LocationCounter, code);
+      srecords_.AddLineToSRecords(*srecFile_, pass_.LocationCounter, code);
+      AdvanceLocation(pass_, pass_.LocationCounter);
+    } while (!endOfSource_ && !IsEndLine(fields_));
+  }
+
+  void Closing() {
+    Line(kEndingSRecord);
+    srecords_.FinishSRecordFile(*srecFile_);
+    errors_.ErrorSummary(*listFile_);
+    listing_.SymbolReferenceTable(*listFile_, symbolCount_);
+    Line(kClosingFiles);
+    CloseFiles();
+  }
+
+  // Every file is closed, whatever became of the ones before.
+  void CloseFiles() {
+    bool closed = sourceFile_->Close();
+    closed = listFile_->Close() && closed;
+    closed = srecFile_->Close() && closed;
+    if (!closed) Stop(kCloseFailed);
+  }
+
+  Console& console_;
+  FileSystem& files_;
+  SourceReader reader_;
+  ErrorReporter errors_;
+  OpcodeTable opcodes_;
+  SymbolTable symbols_;
+  PassState pass_;
+  Evaluator evaluator_;
+  OperandClassifier classifier_;
+  CodeGenerator codegen_;
+  Listing listing_;
+  SRecordWriter srecords_;
+
+  FileName sourceName_{};
+  FileName listName_{};
+  FileName srecName_{};
+  std::unique_ptr<InputFile> sourceFile_;
+  std::unique_ptr<OutputFile> listFile_;
+  std::unique_ptr<OutputFile> srecFile_;
+  bool endOfSource_ = false;
+  SourceFields fields_;
+  std::uint16_t symbolCount_ = 0;
+};
+
+}  // namespace
+
+void DeriveFileNames(FileName& sourceName, FileName& listName,
+                     FileName& srecName) {
+  listName.fill('\0');
+  srecName.fill('\0');
+  // Position of the last '.'; 0 also stands for none, since a leading '.'
+  // starts no extension.
+  std::size_t dot = 0;
+  std::size_t i = 0;
+  while (i < sourceName.size() && sourceName[i] != '\0' &&
+         sourceName[i] != ' ') {
+    sourceName[i] = UpperCase(sourceName[i]);
+    if (sourceName[i] == '.') dot = i;
+    ++i;
+  }
+  if (i < sourceName.size() && sourceName[i] == ' ') {
+    std::fill(sourceName.begin() + static_cast<std::ptrdiff_t>(i),
+              sourceName.end(), '\0');
+  }
+  const FileName work = sourceName;
+  std::string_view stem = TextView(work);
+  if (dot == 0) {
+    SetJoined(sourceName, stem, kSourceExtension);
+  } else {
+    stem = stem.substr(0, dot);
+  }
+  SetJoined(listName, stem, kListExtension);
+  SetJoined(srecName, stem, kSrecExtension);
+}
+
+int RunVasko(Console& console, FileSystem& files) {
+  // Keeps the symbol and opcode tables off the stack.
+  const auto driver = std::make_unique<Driver>(console, files);
+  return driver->Run();
+}
+
+}  // namespace vasko
