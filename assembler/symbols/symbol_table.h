@@ -41,6 +41,8 @@ class SymbolTable {
   std::array<SymbolEntry, kMaxSymbols> entries_{};
   std::uint16_t defined_ = 0;
   std::uint16_t searchable_ = 0;
+  // True while nothing has been appended since the last sort.
+  bool sorted_ = true;
 };
 
 }  // namespace vasko

@@ -1,0 +1,110 @@
+#include "assembler/symbols/symbol_table.h"
+
+#include <utility>
+
+namespace vasko {
+
+namespace {
+
+// Character by character by code, the zero below every character, so a name
+// sorts before every longer name that begins with it.
+int CompareNames(const SymbolName& a, const SymbolName& b) {
+  for (std::size_t i = 0; i < kSymbolNameSize; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SymbolTable::DefineSymbol(const SymbolName& name, LongHex value,
+                               bool& full) {
+  if (defined_ >= kMaxSymbols) {
+    full = true;
+    return;
+  }
+  entries_[defined_] = SymbolEntry{name, value};
+  ++defined_;
+  sorted_ = false;
+  full = false;
+}
+
+void SymbolTable::SortSymbols(std::uint16_t& n) {
+  n = defined_;
+  searchable_ = defined_;
+  // Nothing appended since the last sort: the sort would exchange nothing.
+  if (sorted_) return;
+  sorted_ = true;
+
+  // Shell sort over positions 1..n with gaps halving from (n + 1) / 2. Which
+  // of several equal names a lookup meets depends on this exact order of
+  // exchanges. Each i inserts position i into its gap chain, whose lower
+  // part is already in order, so once a comparison exchanges nothing the
+  // rest of the walk down to position 1 would exchange nothing either and
+  // is skipped.
+  const int count = defined_;
+  auto at = [this](int position) -> SymbolEntry& {
+    return entries_[static_cast<std::size_t>(position - 1)];
+  };
+  for (int gap = (count + 1) / 2; gap > 0; gap /= 2) {
+    for (int i = gap; i <= count; ++i) {
+      for (int j = i - gap; j >= 1; j -= gap) {
+        if (CompareNames(at(j).name, at(j + gap).name) <= 0) break;
+        std::swap(at(j), at(j + gap));
+      }
+    }
+  }
+}
+
+bool SymbolTable::LookupSymbol(const char* name, LongHex& value,
+                               bool& duplicate) const {
+  value = LongHex();
+  duplicate = false;
+  if (name == nullptr) return false;
+
+  SymbolName key{};
+  std::size_t length = 0;
+  while (length < kSymbolNameSize && name[length] != '\0') {
+    key[length] = name[length];
+    ++length;
+  }
+  if (length == kSymbolNameSize) return false;  // more than eight characters
+
+  int low = 1;
+  int high = searchable_;
+  int mid = 0;
+  bool found = false;
+  do {
+    mid = (low + high) / 2;
+    // An empty range gives mid 0, which counts as the key being greater.
+    const int order =
+        mid == 0 ? 1 : CompareNames(key, entries_[mid - 1].name);
+    if (order < 0) {
+      high = mid - 1;
+    } else if (order > 0) {
+      low = mid + 1;
+    } else {
+      found = true;
+    }
+  } while (!found && high >= low);
+  if (!found) return false;
+
+  const SymbolName& hit = entries_[mid - 1].name;
+  duplicate = (mid > 1 && CompareNames(entries_[mid - 2].name, hit) == 0) ||
+              (mid < searchable_ && CompareNames(entries_[mid].name, hit) == 0);
+  value = entries_[mid - 1].value;
+  return true;
+}
+
+void SymbolTable::GetSymbol(std::uint16_t position, SymbolName& name,
+                            LongHex& value) const {
+  // Position 0 names no entry.
+  if (position < 1 || position > defined_) return;
+  name = entries_[position - 1].name;
+  value = entries_[position - 1].value;
+}
+
+}  // namespace vasko
