@@ -3,12 +3,17 @@
 #ifndef VASKO_PLATFORM_POSIX_PLATFORM_H_
 #define VASKO_PLATFORM_POSIX_PLATFORM_H_
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace vasko {
 
+// Output is buffered and flushed before every read; a key wait on a terminal
+// takes that one key in raw mode (no echo, ^C as a byte) and always restores
+// the terminal, also when a terminating signal arrives during the wait.
 class PosixConsole final : public Console {
  public:
   PosixConsole(int in_fd = 0, int out_fd = 1);
@@ -24,6 +29,8 @@ class PosixConsole final : public Console {
   std::unique_ptr<Impl> impl_;
 };
 
+// Reads and writes are block buffered. Only "A:" and "B:" are drives; any
+// other name is a path as it stands.
 class PosixFileSystem final : public FileSystem {
  public:
   // Relative names are taken from base_dir ("" is the working folder);
@@ -36,6 +43,13 @@ class PosixFileSystem final : public FileSystem {
   bool SameFile(std::string_view a, std::string_view b) override;
 
  private:
+  // The path a name stands for, the drive prefix mapped; false when the
+  // name can name no file.
+  bool MapName(std::string_view name, std::string& path) const;
+  // MapName, then each part of the path matched in any case where the exact
+  // part does not exist. The last part may be missing unless must_exist.
+  bool Resolve(std::string_view name, bool must_exist, std::string& path) const;
+
   std::string base_dir_, program_dir_, data_dir_;
 };
 

@@ -1,0 +1,593 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/posix_platform.h"
+#include "platform/test_platform.h"
+
+namespace vasko {
+namespace {
+
+// What ReadChar delivers up to and including the end: each character, and
+// '#' for the final 0 that comes with the end-of-file state.
+std::string ReadAllChars(InputFile& file) {
+  std::string seen;
+  for (int guard = 0; guard < 1 << 22; ++guard) {
+    EXPECT_FALSE(file.Eof());
+    const char c = file.ReadChar();
+    if (file.Eof()) {
+      EXPECT_EQ(c, 0);
+      seen.push_back('#');
+      return seen;
+    }
+    seen.push_back(c == kEndOfLine ? '|' : c);
+  }
+  ADD_FAILURE() << "no end of file";
+  return seen;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest()
+      : files_(dir_.Path(), dir_.PathOf("progdir"), dir_.PathOf("datadir")) {
+    std::filesystem::create_directories(dir_.PathOf("progdir"));
+    std::filesystem::create_directories(dir_.PathOf("datadir"));
+  }
+
+  std::string ReadThrough(std::string_view name) {
+    auto file = files_.Open(name);
+    if (file == nullptr) return "<none>";
+    std::string bytes(1 << 20, '\0');
+    bytes.resize(file->ReadBlock(bytes.data(), bytes.size()));
+    return bytes;
+  }
+
+  TempDir dir_;
+  PosixFileSystem files_;
+};
+
+TEST_F(FilesTest, ReadCharFoldsLineEndsAndStopsAtControlZ) {
+  struct Case {
+    std::string bytes;
+    std::string chars;
+  };
+  const Case cases[] = {
+      {"", "#"},
+      {"AB", "AB#"},
+      {"A\r\nB", "A|B#"},
+      {"A\rB", "A|B#"},
+      {"A\nB", "A|B#"},
+      {"A\n\rB", "A||B#"},
+      {"\r\r\n\n", "|||#"},
+      {"A\r", "A|#"},
+      {"AB\x1a" "CD", "AB#"},
+      {"\x1a", "#"},
+      {"A\r\x1a\n", "A|#"},
+      {std::string("A\0B", 3), std::string("A\0B#", 4)},
+      {"\t~\x7f", "\t~\x7f#"},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile("T.TXT", c.bytes);
+    auto file = files_.Open("T.TXT");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAllChars(*file), c.chars) << "bytes: " << c.bytes;
+    // The end stays the end.
+    EXPECT_EQ(file->ReadChar(), 0);
+    EXPECT_TRUE(file->Eof());
+    EXPECT_TRUE(file->Close());
+  }
+}
+
+TEST_F(FilesTest, LineEndSplitAcrossBufferRefillIsOneEndOfLine) {
+  // A CR as the last byte of one buffer load and its LF as the first of the
+  // next, for any buffer size up to 1 MiB that is a power of two.
+  for (std::size_t size = 1024; size <= (1u << 20); size *= 2) {
+    std::string bytes(size - 1, 'x');
+    bytes += "\r\ny";
+    dir_.WriteFile("BIG.TXT", bytes);
+    auto file = files_.Open("BIG.TXT");
+    ASSERT_NE(file, nullptr);
+    std::string expected(size - 1, 'x');
+    expected += "|y#";
+    ASSERT_EQ(ReadAllChars(*file), expected) << size;
+  }
+}
+
+TEST_F(FilesTest, ReadBlockDeliversRawBytesAndCountsShortReads) {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  dir_.WriteFile("RAW.DAT", bytes);
+  auto file = files_.Open("RAW.DAT");
+  ASSERT_NE(file, nullptr);
+  // Small, exact-buffer-crossing and very large blocks in a row.
+  std::string got;
+  for (const std::size_t count : {std::size_t{15}, std::size_t{70000},
+                                  std::size_t{200000}, std::size_t{50000}}) {
+    std::string block(count, '\0');
+    const std::size_t n = file->ReadBlock(block.data(), count);
+    block.resize(n);
+    got += block;
+  }
+  EXPECT_EQ(got, bytes);
+  EXPECT_TRUE(file->Eof());
+  char more = 0;
+  EXPECT_EQ(file->ReadBlock(&more, 1), 0u);
+}
+
+TEST_F(FilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
+  dir_.WriteFile("MIX.DAT", "AB\r\n\x1a" "CD");
+  auto file = files_.Open("MIX.DAT");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->ReadChar(), 'A');
+  char rest[16] = {};
+  EXPECT_EQ(file->ReadBlock(rest, sizeof rest), 6u);
+  EXPECT_EQ(std::string(rest, 6), "B\r\n\x1a" "CD");
+}
+
+TEST_F(FilesTest, ClosedFileReadsNothing) {
+  dir_.WriteFile("C.TXT", "ABC");
+  auto file = files_.Open("C.TXT");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->ReadChar(), 'A');
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(file->ReadChar(), 0);
+  EXPECT_TRUE(file->Eof());
+  char c = 0;
+  EXPECT_EQ(file->ReadBlock(&c, 1), 0u);
+  EXPECT_FALSE(file->Close());
+}
+
+TEST_F(FilesTest, OpenMatchesEachPathPartInAnyCase) {
+  dir_.WriteFile("TEST.ASM", "upper");
+  dir_.WriteFile("lower.asm", "lower");
+  dir_.WriteFile("Sub/Deeper/MiXeD.Asm", "nested");
+  struct Case {
+    const char* name;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"TEST.ASM", "upper"},       {"test.asm", "upper"},
+      {"Test.Asm", "upper"},       {"LOWER.ASM", "lower"},
+      {"lower.asm", "lower"},      {"SUB/DEEPER/MIXED.ASM", "nested"},
+      {"sub/deeper/mixed.asm", "nested"},
+      {"./SUB/../TEST.ASM", "upper"},
+      {"TEST", "<none>"},          {"TEST.ASMX", "<none>"},
+      {"SUB/MIXED.ASM", "<none>"}, {"NOSUCH/TEST.ASM", "<none>"},
+      {"", "<none>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadThrough(c.name), c.content) << c.name;
+  }
+  // An absolute path is matched part by part as well.
+  EXPECT_EQ(ReadThrough(dir_.PathOf("SUB/DEEPER/mixed.ASM")), "nested");
+}
+
+TEST_F(FilesTest, OpenPrefersTheExactName) {
+  dir_.WriteFile("Test.asm", "mixed");
+  dir_.WriteFile("TEST.ASM", "upper");
+  dir_.WriteFile("test.asm", "lower");
+  EXPECT_EQ(ReadThrough("Test.asm"), "mixed");
+  EXPECT_EQ(ReadThrough("TEST.ASM"), "upper");
+  EXPECT_EQ(ReadThrough("test.asm"), "lower");
+  // No exact match: the choice among case variants is always the same one.
+  EXPECT_EQ(ReadThrough("tEST.ASM"), "upper");
+}
+
+TEST_F(FilesTest, OpenRefusesAFolder) {
+  std::filesystem::create_directories(dir_.PathOf("FOLDER"));
+  EXPECT_EQ(files_.Open("FOLDER"), nullptr);
+  EXPECT_EQ(files_.Open("folder"), nullptr);
+}
+
+TEST_F(FilesTest, DrivePrefixesMapToProgramAndDataFolders) {
+  dir_.WriteFile("progdir/OPCODE.DAT", "program");
+  dir_.WriteFile("datadir/OPCODE.DAT", "data");
+  dir_.WriteFile("OPCODE.DAT", "working");
+  dir_.WriteFile("C:X", "plain");
+  EXPECT_EQ(ReadThrough("OPCODE.DAT"), "working");
+  EXPECT_EQ(ReadThrough("A:OPCODE.DAT"), "program");
+  EXPECT_EQ(ReadThrough("a:opcode.dat"), "program");
+  EXPECT_EQ(ReadThrough("A:\\OPCODE.DAT"), "program");
+  EXPECT_EQ(ReadThrough("B:OPCODE.DAT"), "data");
+  EXPECT_EQ(ReadThrough("b:Opcode.Dat"), "data");
+  EXPECT_EQ(ReadThrough("A:"), "<none>");
+  // Other letters are no drives: the name is taken as it stands.
+  EXPECT_EQ(ReadThrough("C:X"), "plain");
+
+  auto created = files_.Create("B:NEW.DAT", FileKind::kBinary);
+  ASSERT_NE(created, nullptr);
+  created->WriteText("b");
+  EXPECT_TRUE(created->Close());
+  EXPECT_EQ(dir_.ReadFile("datadir/NEW.DAT"), "b");
+}
+
+TEST(FileSystemDrives, DriveWithoutFolderHoldsNoFiles) {
+  TempDir dir;
+  dir.WriteFile("OPCODE.DAT", "working");
+  PosixFileSystem files(dir.Path(), "", "");
+  EXPECT_EQ(files.Open("A:OPCODE.DAT"), nullptr);
+  EXPECT_EQ(files.Open("B:OPCODE.DAT"), nullptr);
+  EXPECT_EQ(files.Create("B:OPCODE.DAT", FileKind::kBinary), nullptr);
+  EXPECT_NE(files.Open("OPCODE.DAT"), nullptr);
+}
+
+TEST_F(FilesTest, CloseAddsControlZToTextFilesOnly) {
+  auto text = files_.Create("OUT.LST", FileKind::kText);
+  auto binary = files_.Create("OUT.DAT", FileKind::kBinary);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(binary, nullptr);
+  for (OutputFile* f : {text.get(), binary.get()}) {
+    f->WriteChar('A');
+    f->WriteText("BC\r\n");
+    f->WriteBlock("\0D", 2);
+  }
+  EXPECT_TRUE(text->Close());
+  EXPECT_TRUE(binary->Close());
+  EXPECT_EQ(dir_.ReadFile("OUT.LST"), std::string("ABC\r\n\0D\x1a", 8));
+  EXPECT_EQ(dir_.ReadFile("OUT.DAT"), std::string("ABC\r\n\0D", 7));
+  // Closing twice fails and writes nothing more.
+  EXPECT_FALSE(text->Close());
+  text->WriteChar('X');
+  EXPECT_EQ(dir_.ReadFile("OUT.LST").size(), 8u);
+}
+
+TEST_F(FilesTest, LargeOutputArrivesWholeAndInOrder) {
+  std::string expected;
+  auto file = files_.Create("BIG.S", FileKind::kText);
+  ASSERT_NE(file, nullptr);
+  for (int i = 0; i < 50000; ++i) {
+    const std::string line = "S2" + std::to_string(i) + "\r\n";
+    file->WriteText(line);
+    file->WriteChar(static_cast<char>('a' + i % 26));
+    expected += line;
+    expected.push_back(static_cast<char>('a' + i % 26));
+  }
+  const std::string block(300000, 'z');
+  file->WriteBlock(block.data(), block.size());
+  expected += block;
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir_.ReadFile("BIG.S"), expected + "\x1a");
+}
+
+TEST_F(FilesTest, UnclosedFileKeepsItsDataWithoutControlZ) {
+  {
+    auto file = files_.Create("STOP.LST", FileKind::kText);
+    ASSERT_NE(file, nullptr);
+    file->WriteText("partial");
+  }
+  EXPECT_EQ(dir_.ReadFile("STOP.LST"), "partial");
+}
+
+TEST_F(FilesTest, CreateReplacesTheFileOfTheSameNameInAnyCase) {
+  dir_.WriteFile("test.lst", "an old and longer listing");
+  auto file = files_.Create("TEST.LST", FileKind::kBinary);
+  ASSERT_NE(file, nullptr);
+  file->WriteText("new");
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir_.ReadFile("test.lst"), "new");
+  EXPECT_FALSE(dir_.Exists("TEST.LST"));
+
+  // A name that exists exactly is replaced itself.
+  dir_.WriteFile("EXACT.S", "old");
+  dir_.WriteFile("exact.s", "other");
+  file = files_.Create("EXACT.S", FileKind::kBinary);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir_.ReadFile("EXACT.S"), "");
+  EXPECT_EQ(dir_.ReadFile("exact.s"), "other");
+}
+
+TEST_F(FilesTest, CreateFindsFoldersInAnyCaseAndFailsWithoutThem) {
+  std::filesystem::create_directories(dir_.PathOf("Work"));
+  auto file = files_.Create("WORK/PROG.LST", FileKind::kBinary);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(dir_.Exists("Work/PROG.LST"));
+
+  EXPECT_EQ(files_.Create("MISSING/PROG.LST", FileKind::kText), nullptr);
+  EXPECT_EQ(files_.Create("Work", FileKind::kText), nullptr);
+  EXPECT_EQ(files_.Create("", FileKind::kText), nullptr);
+}
+
+TEST(FileSystemClose, CloseFailsWhenDataCannotBeWritten) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  PosixFileSystem files("/dev", "", "");
+  auto file = files.Create("full", FileKind::kText);
+  ASSERT_NE(file, nullptr);
+  file->WriteText("anything");
+  EXPECT_FALSE(file->Close());
+}
+
+TEST_F(FilesTest, SameFileSeesThroughCaseLinksAndDrives) {
+  dir_.WriteFile("PROG.ASM", "source");
+  dir_.WriteFile("OTHER.ASM", "source");
+  dir_.WriteFile("progdir/TOOL.DAT", "x");
+  ASSERT_EQ(link(dir_.PathOf("PROG.ASM").c_str(),
+                 dir_.PathOf("HARD.ASM").c_str()),
+            0);
+  ASSERT_EQ(symlink("PROG.ASM", dir_.PathOf("SOFT.ASM").c_str()), 0);
+  EXPECT_TRUE(files_.SameFile("PROG.ASM", "PROG.ASM"));
+  EXPECT_TRUE(files_.SameFile("PROG.ASM", "prog.asm"));
+  EXPECT_TRUE(files_.SameFile("HARD.ASM", "PROG.ASM"));
+  EXPECT_TRUE(files_.SameFile("soft.asm", "PROG.ASM"));
+  EXPECT_TRUE(files_.SameFile("A:TOOL.DAT", "PROGDIR/tool.dat"));
+  EXPECT_FALSE(files_.SameFile("PROG.ASM", "OTHER.ASM"));
+  EXPECT_FALSE(files_.SameFile("PROG.ASM", "PROG.LST"));
+  EXPECT_FALSE(files_.SameFile("NONE.LST", "NONE.LST"));
+}
+
+TEST(ProgramDirectoryTest, IsTheFolderOfTheRunningProgram) {
+  const std::string dir = ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(
+      std::filesystem::path(dir) / "platform_test", "/proc/self/exe"));
+}
+
+// ---------------------------------------------------------------------------
+// Console on pipes.
+
+class Pipe {
+ public:
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    read_ = fds[0];
+    write_ = fds[1];
+    fcntl(read_, F_SETFL, O_NONBLOCK);
+  }
+  ~Pipe() {
+    CloseWrite();
+    close(read_);
+  }
+  int ReadEnd() const { return read_; }
+  int WriteEnd() const { return write_; }
+  void Put(std::string_view bytes) {
+    ASSERT_EQ(write(write_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseWrite() {
+    if (write_ >= 0) close(write_);
+    write_ = -1;
+  }
+  // Whatever is in the pipe now.
+  std::string Drain() const {
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(read_, buffer, sizeof buffer)) > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+TEST(PosixConsoleOutput, IsBufferedUntilFlushAndKeptInOrder) {
+  Pipe out;
+  Pipe in;
+  {
+    PosixConsole console(in.ReadEnd(), out.WriteEnd());
+    console.Write("Enter Source Filename: ");
+    console.WriteChar('x');
+    console.EndLine();
+    EXPECT_EQ(out.Drain(), "");
+    console.Flush();
+    EXPECT_EQ(out.Drain(), "Enter Source Filename: x\n");
+    const std::string big(40000, 'b');
+    console.Write("a");
+    console.Write(big);
+    console.WriteChar('c');
+    console.Flush();
+    EXPECT_EQ(out.Drain(), "a" + big + "c");
+    console.Write("at the end");
+  }
+  EXPECT_EQ(out.Drain(), "at the end");
+}
+
+TEST(PosixConsoleInput, FileNameKeepsFifteenCharactersOfOneLine) {
+  struct Case {
+    std::string typed;
+    std::string name;
+    char next_key;
+  };
+  const Case cases[] = {
+      {"test\nk", "test", 'k'},
+      {"0123456789ABCDEFGHIJ\nk", "0123456789ABCDE", 'k'},
+      {"0123456789ABCDE\nk", "0123456789ABCDE", 'k'},
+      {"name\r\nk", "name", 'k'},
+      {"name\rk", "name", 'k'},
+      {"\nk", "", 'k'},
+      {"  spaced  \n\n", "  spaced  ", '\n'},
+      {"unended", "unended", ' '},
+      {"", "", ' '},
+  };
+  for (const Case& c : cases) {
+    Pipe in;
+    Pipe out;
+    in.Put(c.typed);
+    in.CloseWrite();
+    PosixConsole console(in.ReadEnd(), out.WriteEnd());
+    // Reading from a blocking descriptor: clear the test pipe's flag.
+    fcntl(in.ReadEnd(), F_SETFL, 0);
+    console.Write("prompt: ");
+    EXPECT_EQ(console.ReadFileName(), c.name) << c.typed;
+    EXPECT_EQ(out.Drain(), "prompt: ");
+    EXPECT_EQ(console.WaitKey(), c.next_key) << c.typed;
+  }
+}
+
+TEST(PosixConsoleInput, KeyWaitOnAPipeReadsOneByteAndContinuesAtTheEnd) {
+  Pipe in;
+  Pipe out;
+  in.Put("a\x03");
+  in.CloseWrite();
+  fcntl(in.ReadEnd(), F_SETFL, 0);
+  PosixConsole console(in.ReadEnd(), out.WriteEnd());
+  console.Write("error shown");
+  EXPECT_EQ(console.WaitKey(), 'a');
+  EXPECT_EQ(out.Drain(), "error shown");
+  EXPECT_EQ(console.WaitKey(), kControlC);
+  // End of input: a key that continues, every time.
+  EXPECT_EQ(console.WaitKey(), ' ');
+  EXPECT_EQ(console.WaitKey(), ' ');
+  EXPECT_EQ(console.ReadFileName(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Console on a terminal.
+
+class Terminal {
+ public:
+  Terminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ >= 0) tcgetattr(slave_, &initial_);
+  }
+  ~Terminal() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool Ok() const { return slave_ >= 0; }
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
+  const termios& Initial() const { return initial_; }
+  tcflag_t LocalFlags() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_lflag;
+  }
+  // Until a wait has put the terminal in raw mode (bounded, so a fault
+  // fails the test instead of hanging it).
+  bool AwaitRawMode() const {
+    for (int i = 0; i < 20000; ++i) {
+      if ((LocalFlags() & ECHO) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // Whatever the terminal has echoed back.
+  std::string Echoed() const {
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(master_, buffer, sizeof buffer)) > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    fcntl(master_, F_SETFL, flags);
+    return got;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  termios initial_{};
+};
+
+void ExpectRestored(const Terminal& terminal) {
+  termios now{};
+  ASSERT_EQ(tcgetattr(terminal.Slave(), &now), 0);
+  EXPECT_EQ(now.c_lflag, terminal.Initial().c_lflag);
+  EXPECT_EQ(now.c_iflag, terminal.Initial().c_iflag);
+  EXPECT_EQ(now.c_cc[VMIN], terminal.Initial().c_cc[VMIN]);
+}
+
+TEST(PosixConsoleTerminal, KeyWaitTakesOneKeyRawWithoutEchoAndRestores) {
+  Terminal terminal;
+  if (!terminal.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  ASSERT_NE(terminal.Initial().c_lflag & ECHO, 0u);
+  Pipe out;
+  PosixConsole console(terminal.Slave(), out.WriteEnd());
+  for (const char key : {'k', kControlC, '\x1a'}) {
+    tcflag_t during = 0;
+    char got = 0;
+    std::thread waiter([&] { got = console.WaitKey(); });
+    ASSERT_TRUE(terminal.AwaitRawMode());
+    during = terminal.LocalFlags();
+    ASSERT_EQ(write(terminal.Master(), &key, 1), 1);
+    waiter.join();
+    EXPECT_EQ(got, key);
+    EXPECT_EQ(during & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(terminal.Echoed(), "");
+    ExpectRestored(terminal);
+  }
+}
+
+TEST(PosixConsoleTerminal, FileNameIsReadAsOneCookedLine) {
+  Terminal terminal;
+  if (!terminal.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  Pipe out;
+  PosixConsole console(terminal.Slave(), out.WriteEnd());
+  const std::string typed = "hello.asm and more\n";
+  ASSERT_EQ(write(terminal.Master(), typed.data(), typed.size()),
+            static_cast<ssize_t>(typed.size()));
+  EXPECT_EQ(console.ReadFileName(), "hello.asm and m");
+}
+
+class KeyWaitSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(KeyWaitSignal, RestoresTheTerminalAndThenEndsAsTheSignalWould) {
+  Terminal terminal;
+  if (!terminal.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(GetParam(), SIG_DFL);
+    PosixConsole console(terminal.Slave(), 1);
+    console.WaitKey();
+    _exit(0);
+  }
+  const bool raw = terminal.AwaitRawMode();
+  kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(raw);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  ExpectRestored(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(PosixConsoleTerminal, IgnoredSignalLeavesTheWaitGoing) {
+  Terminal terminal;
+  if (!terminal.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  Pipe out;
+  PosixConsole console(terminal.Slave(), out.WriteEnd());
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previous);
+  char got = 0;
+  std::thread waiter([&] { got = console.WaitKey(); });
+  ASSERT_TRUE(terminal.AwaitRawMode());
+  pthread_kill(waiter.native_handle(), SIGHUP);
+  // Still raw and waiting after the signal has been dealt with.
+  ASSERT_TRUE(terminal.AwaitRawMode());
+  const char key = 'y';
+  ASSERT_EQ(write(terminal.Master(), &key, 1), 1);
+  waiter.join();
+  EXPECT_EQ(got, 'y');
+  ExpectRestored(terminal);
+  sigaction(SIGHUP, &previous, nullptr);
+}
+
+}  // namespace
+}  // namespace vasko

@@ -1,0 +1,587 @@
+#include "platform/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace vasko {
+
+namespace {
+
+// Console and file buffers: large enough that a listing or the echo of a
+// source line never costs more than one system call per buffer.
+constexpr std::size_t kConsoleBufferBytes = 16 * 1024;
+constexpr std::size_t kInputBufferBytes = 4 * 1024;
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
+
+// What a key wait returns when there is no more input: any key but ^C
+// continues.
+constexpr char kContinueKey = ' ';
+
+// Writes all of data; false when the descriptor refuses any of it.
+bool WriteAll(int fd, const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// One read that retries on interruption; -1 on an error, 0 at the end.
+ssize_t ReadSome(int fd, void* data, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, count);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Key waits on a terminal.
+
+// The terminal signals that may end the program while a key wait holds the
+// terminal in raw mode. Their handler only records the signal; the wait
+// puts the terminal back and then lets the signal take its normal course.
+constexpr std::array<int, 3> kWaitSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// Written only by the signal handler and read by the one waiting thread;
+// a signal handler can reach nothing else.
+volatile std::sig_atomic_t pending_signal = 0;
+
+extern "C" void RecordSignal(int signal_number) {
+  pending_signal = signal_number;
+}
+
+// Holds the terminal in raw mode for one key and restores the saved
+// settings however the wait ends.
+class RawMode {
+ public:
+  RawMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+  ~RawMode() { Restore(); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  void Restore() {
+    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    active_ = false;
+  }
+
+ private:
+  int fd_;
+  termios saved_;
+  bool active_ = false;
+};
+
+// Installs the recording handler for the wait and keeps the signals blocked
+// except inside the wait itself, so one arriving just before it cannot be
+// missed; puts the previous handlers and mask back.
+class SignalWatch {
+ public:
+  SignalWatch() {
+    pending_signal = 0;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal_number : kWaitSignals) {
+      sigaddset(&blocked, signal_number);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_mask_);
+    struct sigaction action {};
+    action.sa_handler = RecordSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (std::size_t i = 0; i < kWaitSignals.size(); ++i) {
+      ::sigaction(kWaitSignals[i], &action, &previous_[i]);
+    }
+  }
+  ~SignalWatch() { Restore(); }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // The mask to wait with: the one the program had.
+  const sigset_t& WaitMask() const { return previous_mask_; }
+
+  void Restore() {
+    if (!active_) return;
+    for (std::size_t i = 0; i < kWaitSignals.size(); ++i) {
+      ::sigaction(kWaitSignals[i], &previous_[i], nullptr);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    active_ = false;
+  }
+
+ private:
+  std::array<struct sigaction, kWaitSignals.size()> previous_{};
+  sigset_t previous_mask_{};
+  bool active_ = true;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Console.
+
+struct PosixConsole::Impl {
+  int in_fd;
+  int out_fd;
+  std::vector<char> output;
+  std::array<char, kInputBufferBytes> input{};
+  std::size_t input_position = 0;
+  std::size_t input_length = 0;
+  bool input_ended = false;
+  // A line ended by CR: an LF right behind it belongs to the same line end.
+  bool skip_line_feed = false;
+
+  // Next byte of stdin through the buffer; -1 at the end of input.
+  int NextByte() {
+    for (;;) {
+      if (input_position == input_length) {
+        if (input_ended) return -1;
+        const ssize_t n = ReadSome(in_fd, input.data(), input.size());
+        if (n <= 0) {
+          input_ended = true;
+          return -1;
+        }
+        input_position = 0;
+        input_length = static_cast<std::size_t>(n);
+      }
+      const char c = input[input_position++];
+      if (skip_line_feed) {
+        skip_line_feed = false;
+        if (c == '\n') continue;
+      }
+      return static_cast<unsigned char>(c);
+    }
+  }
+
+  // A byte typed ahead and already buffered, or -1 when there is none.
+  int BufferedByte() {
+    while (input_position < input_length) {
+      const char c = input[input_position++];
+      if (skip_line_feed) {
+        skip_line_feed = false;
+        if (c == '\n') continue;
+      }
+      return static_cast<unsigned char>(c);
+    }
+    return -1;
+  }
+
+  char TerminalKey(const termios& saved) {
+    for (;;) {
+      SignalWatch watch;
+      RawMode raw(in_fd, saved);
+      pollfd ready{in_fd, POLLIN, 0};
+      const int r = ::ppoll(&ready, 1, nullptr, &watch.WaitMask());
+      if (r > 0) {
+        char c = 0;
+        if (ReadSome(in_fd, &c, 1) == 1) {
+          skip_line_feed = false;
+          return c;
+        }
+        input_ended = true;
+        return kContinueKey;
+      }
+      if (r < 0 && errno != EINTR) {
+        input_ended = true;
+        return kContinueKey;
+      }
+      const int signal_number = pending_signal;
+      if (signal_number == 0) continue;
+      // Terminal first, then the signal as it would have come without us.
+      raw.Restore();
+      watch.Restore();
+      ::raise(signal_number);
+      // Ignored or handled elsewhere: go on waiting.
+    }
+  }
+};
+
+PosixConsole::PosixConsole(int in_fd, int out_fd)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->in_fd = in_fd;
+  impl_->out_fd = out_fd;
+  impl_->output.reserve(kConsoleBufferBytes);
+}
+
+PosixConsole::~PosixConsole() { Flush(); }
+
+void PosixConsole::Write(std::string_view text) {
+  auto& out = impl_->output;
+  if (out.size() + text.size() > kConsoleBufferBytes) {
+    Flush();
+    if (text.size() > kConsoleBufferBytes) {
+      WriteAll(impl_->out_fd, text.data(), text.size());
+      return;
+    }
+  }
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+void PosixConsole::WriteChar(char c) {
+  if (impl_->output.size() >= kConsoleBufferBytes) Flush();
+  impl_->output.push_back(c);
+}
+
+std::string PosixConsole::ReadFileName() {
+  Flush();
+  std::string name;
+  for (;;) {
+    const int c = impl_->NextByte();
+    if (c < 0 || c == '\n') break;
+    if (c == '\r') {
+      impl_->skip_line_feed = true;
+      break;
+    }
+    if (name.size() < kFileNameLength) name.push_back(static_cast<char>(c));
+  }
+  return name;
+}
+
+char PosixConsole::WaitKey() {
+  Flush();
+  const int typed_ahead = impl_->BufferedByte();
+  if (typed_ahead >= 0) return static_cast<char>(typed_ahead);
+  termios saved{};
+  if (!impl_->input_ended && ::isatty(impl_->in_fd) &&
+      ::tcgetattr(impl_->in_fd, &saved) == 0) {
+    return impl_->TerminalKey(saved);
+  }
+  const int c = impl_->NextByte();
+  return c < 0 ? kContinueKey : static_cast<char>(c);
+}
+
+void PosixConsole::Flush() {
+  auto& out = impl_->output;
+  if (out.empty()) return;
+  WriteAll(impl_->out_fd, out.data(), out.size());
+  out.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+namespace {
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd), buffer_(kFileBufferBytes) {}
+  ~PosixInputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  char ReadChar() override {
+    if (eof_) return 0;
+    int c = NextByte();
+    if (c < 0 || c == kEndOfFileByte) {
+      eof_ = true;
+      return 0;
+    }
+    if (c == '\r') {
+      if (PeekByte() == '\n') ++position_;
+      return kEndOfLine;
+    }
+    if (c == '\n') return kEndOfLine;
+    return static_cast<char>(c);
+  }
+
+  bool Eof() const override { return eof_; }
+
+  std::size_t ReadBlock(void* data, std::size_t count) override {
+    auto* out = static_cast<char*>(data);
+    std::size_t done = std::min(count, length_ - position_);
+    std::memcpy(out, buffer_.data() + position_, done);
+    position_ += done;
+    while (done < count && fd_ >= 0 && !ended_) {
+      if (count - done >= buffer_.size()) {
+        const ssize_t n = ReadSome(fd_, out + done, count - done);
+        if (!Account(n)) break;
+        done += static_cast<std::size_t>(n);
+      } else {
+        if (!Fill()) break;
+        const std::size_t part = std::min(count - done, length_);
+        std::memcpy(out + done, buffer_.data(), part);
+        position_ = part;
+        done += part;
+      }
+    }
+    if (done < count) eof_ = true;
+    return done;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return false;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    position_ = length_ = 0;
+    ended_ = eof_ = true;
+    return closed && !failed_;
+  }
+
+ private:
+  // Notes the end or an error of a read; true when it delivered bytes.
+  bool Account(ssize_t n) {
+    if (n > 0) return true;
+    if (n < 0) failed_ = true;
+    ended_ = true;
+    return false;
+  }
+
+  bool Fill() {
+    position_ = length_ = 0;
+    if (fd_ < 0 || ended_) return false;
+    const ssize_t n = ReadSome(fd_, buffer_.data(), buffer_.size());
+    if (!Account(n)) return false;
+    length_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  int NextByte() {
+    if (position_ == length_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[position_++]);
+  }
+
+  int PeekByte() {
+    if (position_ == length_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[position_]);
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+  bool ended_ = false;   // the descriptor has nothing more
+  bool eof_ = false;     // what the reader has been told
+  bool failed_ = false;  // a read reported an error
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(int fd, FileKind kind) : fd_(fd), kind_(kind) {
+    buffer_.reserve(kFileBufferBytes);
+  }
+  ~PosixOutputFile() override {
+    if (fd_ < 0) return;
+    FlushBuffer();
+    ::close(fd_);
+  }
+  PosixOutputFile(const PosixOutputFile&) = delete;
+  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+  void WriteChar(char c) override {
+    if (fd_ < 0) return;
+    if (buffer_.size() >= kFileBufferBytes) FlushBuffer();
+    buffer_.push_back(c);
+  }
+
+  void WriteBlock(const void* data, std::size_t count) override {
+    if (fd_ < 0) return;
+    const auto* bytes = static_cast<const char*>(data);
+    if (buffer_.size() + count > kFileBufferBytes) {
+      FlushBuffer();
+      if (count > kFileBufferBytes) {
+        if (!WriteAll(fd_, bytes, count)) failed_ = true;
+        return;
+      }
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return false;
+    if (kind_ == FileKind::kText) buffer_.push_back(kEndOfFileByte);
+    FlushBuffer();
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed && !failed_;
+  }
+
+ private:
+  void FlushBuffer() {
+    if (buffer_.empty()) return;
+    if (!failed_ && !WriteAll(fd_, buffer_.data(), buffer_.size())) {
+      failed_ = true;
+    }
+    buffer_.clear();
+  }
+
+  int fd_;
+  FileKind kind_;
+  std::vector<char> buffer_;
+  bool failed_ = false;
+};
+
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of folder whose name matches part in any case; the smallest
+// such name when several do, so the choice never depends on folder order.
+bool MatchEntry(const std::string& folder, std::string_view part,
+                std::string& found) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  bool matched = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (!SameIgnoringCase(name, part)) continue;
+    if (!matched || name < found) found = name;
+    matched = true;
+  }
+  ::closedir(dir);
+  return matched;
+}
+
+std::string Join(const std::string& folder, std::string_view part) {
+  if (folder.empty()) return std::string(part);
+  if (folder.back() == '/') return folder + std::string(part);
+  return folder + "/" + std::string(part);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File system.
+
+PosixFileSystem::PosixFileSystem(std::string base_dir, std::string program_dir,
+                                 std::string data_dir)
+    : base_dir_(std::move(base_dir)),
+      program_dir_(std::move(program_dir)),
+      data_dir_(std::move(data_dir)) {}
+
+bool PosixFileSystem::MapName(std::string_view name, std::string& path) const {
+  const std::string* folder = &base_dir_;
+  const char drive = name.size() >= 2 && name[1] == ':' ? FoldCase(name[0]) : 0;
+  if (drive == 'A' || drive == 'B') {
+    folder = drive == 'A' ? &program_dir_ : &data_dir_;
+    // A drive that names no folder holds no files.
+    if (folder->empty()) return false;
+    name.remove_prefix(2);
+    while (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
+      name.remove_prefix(1);
+    }
+  }
+  if (name.empty()) return false;
+  if (name.front() == '/') {
+    path = std::string(name);
+  } else {
+    path = Join(*folder, name);
+  }
+  return true;
+}
+
+bool PosixFileSystem::Resolve(std::string_view name, bool must_exist,
+                              std::string& path) const {
+  if (!MapName(name, path)) return false;
+  if (Exists(path)) return true;
+  // Walk the path part by part, taking each part as it is when it exists
+  // and else the entry that matches it in any case.
+  std::string resolved = path.front() == '/' ? "/" : "";
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view()
+                                           : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    const bool last = rest.find_first_not_of('/') == std::string_view::npos;
+    std::string next = Join(resolved, part);
+    if (part != "." && part != ".." && !Exists(next)) {
+      std::string entry;
+      if (MatchEntry(resolved, part, entry)) {
+        next = Join(resolved, entry);
+      } else if (!last || must_exist) {
+        return false;
+      }
+    }
+    resolved = std::move(next);
+  }
+  path = std::move(resolved);
+  return true;
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::Open(std::string_view name) {
+  std::string path;
+  if (!Resolve(name, true, path)) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
+                                                    FileKind kind) {
+  std::string path;
+  if (!Resolve(name, false, path)) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                        0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixOutputFile>(fd, kind);
+}
+
+bool PosixFileSystem::SameFile(std::string_view a, std::string_view b) {
+  std::string path_a;
+  std::string path_b;
+  if (!Resolve(a, true, path_a) || !Resolve(b, true, path_b)) return false;
+  struct stat info_a {};
+  struct stat info_b {};
+  if (::stat(path_a.c_str(), &info_a) != 0 ||
+      ::stat(path_b.c_str(), &info_b) != 0) {
+    return false;
+  }
+  return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+std::string ProgramDirectory() {
+  std::array<char, 4096> buffer{};
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return "";
+  std::string path(buffer.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  path.resize(slash);
+  return path;
+}
+
+}  // namespace vasko
