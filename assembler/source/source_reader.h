@@ -24,6 +24,12 @@ class SourceReader {
   void SetLineNumber(std::uint16_t number) { line_.LineNumber = number; }
 
  private:
+  // One line into LineBuffer, at most kMaxLineLength characters; the rest of
+  // a longer physical line is discarded. Counts the line.
+  void ReadLine(InputFile& source, bool& endOfSource);
+  // Cuts LineBuffer into the fields and records where each began.
+  void SplitLine(ErrorSink& errors, SourceFields& fields);
+
   Console& console_;
   SourceLine line_;
 };

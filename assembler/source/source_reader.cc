@@ -1,0 +1,193 @@
+#include "assembler/source/source_reader.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace vasko {
+
+namespace {
+
+// A string operand is cut after this many characters, quotes included: ten
+// between the quotes is the longest accepted without an error.
+constexpr std::size_t kStringCopyLimit = 13;
+constexpr char kQuote = '\'';
+constexpr std::string_view kEndOpcode = "END";
+
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Walks LineBuffer for one split. Every scan stops at the zero that ends the
+// line, so no position ever passes it.
+class Splitter {
+ public:
+  Splitter(SourceLine& line, ErrorSink& errors)
+      : line_(line), text_(line.LineBuffer.data()), errors_(errors) {}
+
+  void Split(SourceFields& fields) {
+    const char first = text_[0];
+    if (first == ';' || first == '\0' || first == '*') return;
+    if (IsBlank(first)) {
+      SkipBlanks();
+    } else {
+      CopyIdentifier(fields.Label);
+    }
+
+    SkipBlanks();
+    if (AtFieldsEnd()) return;
+    line_.OpcodeColumn = pos_;
+    CopyIdentifier(fields.Opcode);
+
+    SkipBlanks();
+    if (AtFieldsEnd()) return;
+    line_.SrcColumn = pos_;
+    depth_ = 0;
+    if (Next() == kQuote) {
+      CopyString(fields.SrcOperand);
+      return;  // a string operand never has a second operand
+    }
+    CopyFirstOperand(fields.SrcOperand);
+    if (!OperandComma(Next())) return;
+
+    ++pos_;
+    line_.DstColumn = pos_;
+    CopySecondOperand(fields.DstOperand);
+  }
+
+ private:
+  char Next() const { return text_[pos_]; }
+  bool FieldEnd(char c) const { return c == '\0' || (!quoted_ && IsBlank(c)); }
+  bool OperandComma(char c) const {
+    return c == ',' && !quoted_ && depth_ == 0;
+  }
+  bool AtFieldsEnd() const { return Next() == ';' || Next() == '\0'; }
+  void SkipBlanks() {
+    while (IsBlank(Next())) ++pos_;
+  }
+  void TooLong() {
+    errors_.ReportError(pos_, ErrorCode::kIdentifierTooLong);
+  }
+
+  // Label or opcode: upper-cased, the first kIdentifierLength kept.
+  void CopyIdentifier(LabelText& field) {
+    std::size_t n = 0;
+    while (n < kIdentifierLength && !FieldEnd(Next())) {
+      field[n++] = UpperCase(text_[pos_++]);
+    }
+    field[n] = '\0';
+    if (n == kIdentifierLength && !FieldEnd(Next())) {
+      TooLong();
+      while (!FieldEnd(Next())) ++pos_;
+    }
+  }
+
+  // Kept as typed, blanks and commas included, up to the closing quote.
+  void CopyString(OperandText& field) {
+    std::size_t n = 0;
+    field[n++] = text_[pos_++];  // the opening quote
+    char c;
+    do {
+      c = text_[pos_++];
+      field[n++] = c;
+    } while (c != kQuote && c != '\0' && n < kStringCopyLimit);
+    field[n] = '\0';
+    if (n == kStringCopyLimit) TooLong();
+  }
+
+  // Ends at a blank or comma outside quotes and parentheses; the case of
+  // quoted text is kept.
+  void CopyFirstOperand(OperandText& field) {
+    std::size_t n = 0;
+    while (n < kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
+      const char c = text_[pos_++];
+      if (c == kQuote) quoted_ = !quoted_;
+      if (quoted_) {
+        field[n++] = c;
+      } else {
+        field[n++] = UpperCase(c);
+        if (c == '(') ++depth_;
+        if (c == ')') --depth_;
+      }
+    }
+    field[n] = '\0';
+    if (n == kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
+      TooLong();
+      while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
+    }
+  }
+
+  // Runs to the next blank, commas, quotes and parentheses included.
+  void CopySecondOperand(OperandText& field) {
+    std::size_t n = 0;
+    while (n < kOperandLength && !FieldEnd(Next())) {
+      field[n++] = UpperCase(text_[pos_++]);
+    }
+    field[n] = '\0';
+    if (n == kOperandLength && !FieldEnd(Next())) TooLong();
+  }
+
+  SourceLine& line_;
+  const char* text_;
+  ErrorSink& errors_;
+  std::uint16_t pos_ = 0;
+  bool quoted_ = false;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+SourceReader::SourceReader(Console& console) : console_(console) {}
+
+void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
+                           bool& endOfSource, SourceFields& fields) {
+  line_.LineBuffer[0] = '\0';
+  ReadLine(source, endOfSource);
+  console_.Write(TextView(line_.LineBuffer));
+  console_.EndLine();
+  fields = SourceFields{};
+  // A last line without a line end comes with the end of the source and is
+  // assembled like any other; the read after a final line end is empty.
+  SplitLine(errors, fields);
+  if (endOfSource && TextView(fields.Opcode) != kEndOpcode) {
+    errors.ReportError(0, ErrorCode::kMissingEnd);
+  }
+}
+
+void SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
+  auto& buffer = line_.LineBuffer;
+  std::size_t pos = 0;
+  for (;;) {
+    if (source.Eof()) {
+      buffer[pos] = '\0';
+      endOfSource = true;
+      break;
+    }
+    char c = source.ReadChar();
+    if (c == kEndOfLine) {
+      buffer[pos] = '\0';
+      break;
+    }
+    if (pos == kMaxLineLength) {
+      // Keep the first 80 and drop the rest of this physical line, so that
+      // line numbers go on matching the lines of the file.
+      buffer[pos] = '\0';
+      while (c != kEndOfLine) {
+        if (source.Eof()) {
+          endOfSource = true;
+          break;
+        }
+        c = source.ReadChar();
+      }
+      break;
+    }
+    // The zero that comes with the end of the file ends the text here.
+    buffer[pos++] = c;
+  }
+  ++line_.LineNumber;
+}
+
+void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {
+  Splitter(line_, errors).Split(fields);
+}
+
+}  // namespace vasko

@@ -1,0 +1,335 @@
+#include "assembler/source/source_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assembler/errors/error_reporter.h"
+#include "common/text.h"
+#include "platform/test_platform.h"
+
+namespace vasko {
+namespace {
+
+// A text file in memory, read the way the platform reads one: CR LF, CR and
+// LF each give one end-of-line character; ^Z or the end gives 0 and Eof.
+class MemorySource final : public InputFile {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  char ReadChar() override {
+    if (eof_ || pos_ >= bytes_.size()) {
+      eof_ = true;
+      return '\0';
+    }
+    const char c = bytes_[pos_++];
+    if (c == kEndOfFileByte) {
+      eof_ = true;
+      return '\0';
+    }
+    if (c == '\r') {
+      if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+      return kEndOfLine;
+    }
+    return c == '\n' ? kEndOfLine : c;
+  }
+  bool Eof() const override { return eof_; }
+  std::size_t ReadBlock(void*, std::size_t) override { return 0; }
+  bool Close() override { return true; }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+struct Reported {
+  std::uint16_t column;
+  ErrorCode code;
+  friend bool operator==(const Reported&, const Reported&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reported& r) {
+  return out << "{" << r.column << ", " << static_cast<int>(r.code) << "}";
+}
+
+class RecordingSink final : public ErrorSink {
+ public:
+  void ReportError(std::uint16_t column, ErrorCode code) override {
+    reported.push_back({column, code});
+  }
+  std::vector<Reported> reported;
+};
+
+constexpr ErrorCode kTooLong = ErrorCode::kIdentifierTooLong;
+constexpr ErrorCode kMissingEnd = ErrorCode::kMissingEnd;
+
+struct ReadResult {
+  std::string text;
+  std::string label, opcode, src, dst;
+  bool end_of_source = false;
+};
+
+class SourceReaderTest : public ::testing::Test {
+ protected:
+  ReadResult Next(InputFile& file) {
+    ReadResult r;
+    SourceFields fields;
+    reader_.GetLine(file, sink_, r.end_of_source, fields);
+    r.text = std::string(TextView(reader_.Line().LineBuffer));
+    r.label = std::string(TextView(fields.Label));
+    r.opcode = std::string(TextView(fields.Opcode));
+    r.src = std::string(TextView(fields.SrcOperand));
+    r.dst = std::string(TextView(fields.DstOperand));
+    return r;
+  }
+  // Every line of the file up to the end of the source.
+  std::vector<ReadResult> ReadAll(std::string bytes) {
+    MemorySource file(std::move(bytes));
+    std::vector<ReadResult> lines;
+    do {
+      lines.push_back(Next(file));
+    } while (!lines.back().end_of_source && lines.size() < 1000);
+    return lines;
+  }
+  std::vector<std::string> Texts(std::string bytes) {
+    std::vector<std::string> texts;
+    for (const ReadResult& r : ReadAll(std::move(bytes))) {
+      texts.push_back(r.text);
+    }
+    return texts;
+  }
+
+  ScriptedConsole console_;
+  SourceReader reader_{console_};
+  RecordingSink sink_;
+};
+
+struct SplitCase {
+  const char* line;
+  const char* label;
+  const char* opcode;
+  const char* src;
+  const char* dst;
+  // Columns after the line; a line without the field leaves 0.
+  std::uint16_t opcode_column, src_column, dst_column;
+  std::vector<Reported> errors;
+};
+
+const SplitCase kSplitCases[] = {
+    {"LOOP:  MOVE.L  D0,D1  copy", "LOOP:", "MOVE.L", "D0", "D1", 7, 15, 18,
+     {}},
+    {"\tnop", "", "NOP", "", "", 1, 0, 0, {}},
+    {"* LOOP MOVE D0,D1", "", "", "", "", 0, 0, 0, {}},
+    {"*", "", "", "", "", 0, 0, 0, {}},
+    {";LOOP MOVE D0,D1", "", "", "", "", 0, 0, 0, {}},
+    {"   ; only a comment", "", "", "", "", 0, 0, 0, {}},
+    {"", "", "", "", "", 0, 0, 0, {}},
+    {"  \t  ", "", "", "", "", 0, 0, 0, {}},
+    {"START", "START", "", "", "", 0, 0, 0, {}},
+    {"L\tNOP ;x", "L", "NOP", "", "", 2, 0, 0, {}},
+    {" DC.L *+4,*", "", "DC.L", "*+4", "*", 1, 6, 10, {}},
+    {" LEA 4(A0,D1),D2", "", "LEA", "4(A0,D1)", "D2", 1, 5, 14, {}},
+    {" MOVE.B #'a',d0", "", "MOVE.B", "#'a'", "D0", 1, 8, 13, {}},
+    {" CMP.B #',',D1", "", "CMP.B", "#','", "D1", 1, 7, 12, {}},
+    {" MOVE.B #' ',D1", "", "MOVE.B", "#' '", "D1", 1, 8, 13, {}},
+    {" MOVE.B #'a b,D0", "", "MOVE.B", "#'a b,D0", "", 1, 8, 0, {}},
+    {" MOVE D0,#'a'", "", "MOVE", "D0", "#'A'", 1, 6, 9, {}},
+    {" MOVE (A0,D1", "", "MOVE", "(A0,D1", "", 1, 6, 0, {}},
+    {" DC.B 'Hi there'", "", "DC.B", "'Hi there'", "", 1, 6, 0, {}},
+    {" DC.B 'ab','cd'", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
+    {" DC.W 1,2,3", "", "DC.W", "1", "2,3", 1, 6, 8, {}},
+    {" MOVE D0, D1", "", "MOVE", "D0", "", 1, 6, 9, {}},
+    {" MOVE D0 ,D1", "", "MOVE", "D0", "", 1, 6, 0, {}},
+    {"loop move.w (a0)+,-(a1) ; c", "LOOP", "MOVE.W", "(A0)+", "-(A1)", 5,
+     12, 18, {}},
+    {"ABCDEFGH NOP", "ABCDEFGH", "NOP", "", "", 9, 0, 0, {}},
+    {"ABCDEFGHI NOP", "ABCDEFGH", "NOP", "", "", 10, 0, 0, {{8, kTooLong}}},
+    {"ABCDEFGHIJKL\tNOP", "ABCDEFGH", "NOP", "", "", 13, 0, 0,
+     {{8, kTooLong}}},
+    {" abcdefgh D0", "", "ABCDEFGH", "D0", "", 1, 10, 0, {}},
+    {" abcdefghi D0", "", "ABCDEFGH", "D0", "", 1, 11, 0, {{9, kTooLong}}},
+    {" DC.L 12345678901234567890", "", "DC.L", "12345678901234567890", "", 1,
+     6, 0, {}},
+    {" DC.L 123456789012345678901,d1", "", "DC.L", "12345678901234567890",
+     "D1", 1, 6, 28, {{26, kTooLong}}},
+    {" DC.L 12345678901234567890,1", "", "DC.L", "12345678901234567890", "1",
+     1, 6, 27, {}},
+    {" MOVE D0,12345678901234567890", "", "MOVE", "D0",
+     "12345678901234567890", 1, 6, 9, {}},
+    {" MOVE D0,123456789012345678901 x", "", "MOVE", "D0",
+     "12345678901234567890", 1, 6, 9, {{29, kTooLong}}},
+    {" DC.B 'abcdefghij' x", "", "DC.B", "'abcdefghij'", "", 1, 6, 0, {}},
+    {" DC.B 'abcdefghijk'", "", "DC.B", "'abcdefghijk'", "", 1, 6, 0,
+     {{19, kTooLong}}},
+    {" DC.B 'abcdefghijkl'", "", "DC.B", "'abcdefghijkl", "", 1, 6, 0,
+     {{19, kTooLong}}},
+    // Without its closing quote the line's end is the thirteenth character.
+    {" DC.B 'abcdefghijk", "", "DC.B", "'abcdefghijk", "", 1, 6, 0,
+     {{19, kTooLong}}},
+    {" DC.B 'abcdefghij", "", "DC.B", "'abcdefghij", "", 1, 6, 0, {}},
+    {" DC.B 'AbC, dE'", "", "DC.B", "'AbC, dE'", "", 1, 6, 0, {}},
+    {"ABCDEFGHI ABCDEFGHI 123456789012345678901,123456789012345678901", "ABCDEFGH",
+     "ABCDEFGH", "12345678901234567890", "12345678901234567890", 10, 20, 42,
+     {{8, kTooLong}, {18, kTooLong}, {40, kTooLong}, {62, kTooLong}}},
+};
+
+TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
+  for (const SplitCase& c : kSplitCases) {
+    SourceReader reader(console_);
+    RecordingSink sink;
+    MemorySource file(std::string(c.line) + "\n");
+    SourceFields fields;
+    bool end = false;
+    reader.GetLine(file, sink, end, fields);
+    SCOPED_TRACE(c.line);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(TextView(fields.Label), c.label);
+    EXPECT_EQ(TextView(fields.Opcode), c.opcode);
+    EXPECT_EQ(TextView(fields.SrcOperand), c.src);
+    EXPECT_EQ(TextView(fields.DstOperand), c.dst);
+    EXPECT_EQ(reader.Line().OpcodeColumn, c.opcode_column);
+    EXPECT_EQ(reader.Line().SrcColumn, c.src_column);
+    EXPECT_EQ(reader.Line().DstColumn, c.dst_column);
+    EXPECT_EQ(sink.reported, c.errors);
+    EXPECT_EQ(TextView(reader.Line().LineBuffer), c.line);
+  }
+}
+
+TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
+  MemorySource file(" MOVE D0,D1\n* note\nL  NOP\nX\n  DC.B 7\n");
+  std::vector<std::vector<std::uint16_t>> columns;
+  for (int i = 0; i < 5; ++i) {
+    Next(file);
+    const SourceLine& line = reader_.Line();
+    columns.push_back({line.OpcodeColumn, line.SrcColumn, line.DstColumn});
+  }
+  EXPECT_EQ(columns, (std::vector<std::vector<std::uint16_t>>{
+                         {1, 6, 9}, {1, 6, 9}, {3, 6, 9}, {3, 6, 9},
+                         {2, 7, 9}}));
+  // The start of pass 2 resets the count only.
+  reader_.SetLineNumber(0);
+  MemorySource again("* first line of pass 2\n");
+  Next(again);
+  EXPECT_EQ(reader_.Line().LineNumber, 1);
+  EXPECT_EQ(reader_.Line().OpcodeColumn, 2);
+  EXPECT_EQ(reader_.Line().SrcColumn, 7);
+  EXPECT_EQ(reader_.Line().DstColumn, 9);
+}
+
+TEST_F(SourceReaderTest, EndOfLineVariantsReadAlike) {
+  const std::vector<std::string> want = {"A", "", " NOP", ""};
+  for (const char* bytes : {"A\n\n NOP\n", "A\r\r NOP\r", "A\r\n\r\n NOP\r\n",
+                            "A\r\n\n NOP\r"}) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    EXPECT_EQ(Texts(bytes), want);
+  }
+}
+
+TEST_F(SourceReaderTest, EveryReadIsCountedAndTheFinalEmptyReadMissesEnd) {
+  const std::vector<ReadResult> lines = ReadAll("* c\n\n NOP\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(reader_.Line().LineNumber, 4);
+  EXPECT_TRUE(lines[3].end_of_source);
+  EXPECT_EQ(lines[3].opcode, "");
+  EXPECT_EQ(sink_.reported, (std::vector<Reported>{{0, kMissingEnd}}));
+}
+
+TEST_F(SourceReaderTest, ControlZEndsTheSource) {
+  EXPECT_EQ(Texts("A\n\x1A NEVER\n"), (std::vector<std::string>{"A", ""}));
+  EXPECT_EQ(Texts(" NOP\x1A END\n"), (std::vector<std::string>{" NOP"}));
+}
+
+TEST_F(SourceReaderTest, EmptyFileIsOneEmptyRead) {
+  const std::vector<ReadResult> lines = ReadAll("");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].end_of_source);
+  EXPECT_EQ(reader_.Line().LineNumber, 1);
+  EXPECT_EQ(sink_.reported, (std::vector<Reported>{{0, kMissingEnd}}));
+}
+
+TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
+  struct Case {
+    const char* bytes;
+    const char* opcode;
+    const char* src;
+    std::vector<Reported> errors;
+  };
+  const Case cases[] = {
+      {" NOP\n MOVE D0,D1", "MOVE", "D0", {{0, kMissingEnd}}},
+      {" NOP\n END", "END", "", {}},
+      {" NOP\nFIN end start", "END", "START", {}},
+      {" NOP\n ENDX", "ENDX", "", {{0, kMissingEnd}}},
+      {" NOP\nEND", "", "", {{0, kMissingEnd}}},  // a label, not the opcode
+      {" NOP\n END\x1Agarbage", "END", "", {}},
+      {" NOP\n abcdefghi", "ABCDEFGH", "", {{9, kTooLong}, {0, kMissingEnd}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    sink_.reported.clear();
+    reader_.SetLineNumber(0);
+    const std::vector<ReadResult> lines = ReadAll(c.bytes);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].end_of_source);
+    EXPECT_EQ(lines[1].opcode, c.opcode);
+    EXPECT_EQ(lines[1].src, c.src);
+    EXPECT_EQ(sink_.reported, c.errors);
+    EXPECT_EQ(reader_.Line().LineNumber, 2);
+  }
+}
+
+TEST_F(SourceReaderTest, LongLinesKeepEightyAndLineNumbersMatchTheFile) {
+  const std::string eighty(80, 'x');
+  EXPECT_EQ(Texts(eighty + "\nB\n"),
+            (std::vector<std::string>{eighty, "B", ""}));
+  EXPECT_EQ(Texts(eighty + "y\nB\n"),
+            (std::vector<std::string>{eighty, "B", ""}));
+  EXPECT_EQ(Texts(eighty + std::string(300, 'y') + "\r\nB\r\n"),
+            (std::vector<std::string>{eighty, "B", ""}));
+  EXPECT_EQ(reader_.Line().LineNumber, 9);
+  // The last line, long and without a line end, still comes with the end.
+  for (const std::string& tail : {std::string(), std::string("yz")}) {
+    const std::vector<ReadResult> lines = ReadAll("A\n" + eighty + tail);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, eighty);
+    EXPECT_TRUE(lines[1].end_of_source);
+  }
+}
+
+TEST_F(SourceReaderTest, ReadingPastTheEndGivesEmptyEndReads) {
+  MemorySource file("A");
+  EXPECT_TRUE(Next(file).end_of_source);
+  const ReadResult again = Next(file);
+  EXPECT_TRUE(again.end_of_source);
+  EXPECT_EQ(again.text, "");
+}
+
+TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
+  ScriptedConsole console;
+  SourceReader reader(console);
+  ErrorReporter errors(console, reader.Line());
+  MemorySource file("* c\n\nABCDEFGHIJ NOP\n");
+  bool end = false;
+  SourceFields fields;
+  for (int i = 0; i < 4; ++i) reader.GetLine(file, errors, end, fields);
+  EXPECT_TRUE(end);
+  EXPECT_EQ(console.Output(),
+            "* c\n"
+            "\n"
+            "ABCDEFGHIJ NOP\n"
+            "\n"
+            "     3   ABCDEFGHIJ NOP\n"
+            "                 ^\n"
+            "Identifier too long -- Truncated!\n"
+            "Hit Any key to continue (^C to Terminate) ...\n"
+            "\n"
+            "\n"
+            "     4   \n"
+            "         Missing END Pseudo-Op.\n");
+}
+
+}  // namespace
+}  // namespace vasko
