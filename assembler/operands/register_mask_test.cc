@@ -95,6 +95,16 @@ TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
   }
 }
 
+TEST(RegisterMaskTest, ErrorsCarryTheirMessages) {
+  RecordingSink sink;
+  std::uint16_t mask = kUntouched;
+  RegisterMask("D0-A7/D0", false, kColumn, mask, sink);
+  RegisterMask("D0-D7.L", false, kColumn, mask, sink);
+  ASSERT_EQ(sink.reports.size(), 2u);
+  EXPECT_EQ(ErrorMessage(sink.reports[0].code), "Operand Size error.");
+  EXPECT_EQ(ErrorMessage(sink.reports[1].code), "Error in operand format.");
+}
+
 TEST(RegisterMaskTest, StopsAtZeroInsideTheView) {
   RecordingSink sink;
   std::uint16_t mask = kUntouched;

@@ -1,0 +1,339 @@
+#include "assembler/operands/classify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/operands/operands_test_support.h"
+
+namespace vasko {
+namespace {
+
+constexpr std::uint16_t kOperandColumn = 23;
+constexpr std::uint16_t kSrcColumn = 30;
+
+// What a field holds before the call, so that "left as it was" shows.
+constexpr std::uint16_t kKeptReg = 0x55;
+constexpr std::uint16_t kKeptIndexReg = 0x66;
+constexpr std::uint8_t kKeptIndexSize = 0x77;
+constexpr std::uint32_t kKeptValue = 0xDEADBEEF;
+
+using M = OperandMode;
+using E = ErrorCode;
+
+constexpr ErrorCode kNone = ErrorCode::kUnspecified;
+
+struct ClassifyCase {
+  std::string_view text;
+  OperandMode mode;
+  std::uint16_t reg = kKeptReg;
+  std::uint8_t indexKind = kIndexNone;
+  std::uint16_t indexReg = kKeptIndexReg;
+  std::uint8_t indexSize = kKeptIndexSize;
+  std::uint32_t value = kKeptValue;  // in pass 2
+  ErrorCode error = kNone;           // at the operand's column
+  int undefined = 0;                 // "Undefined Symbol" reports in pass 2
+  std::uint8_t absoluteSize = 4;
+};
+
+// Every case as classified in pass 2 (LocationCounter 1000, no symbols).
+const ClassifyCase kCases[] = {
+    // Registers; the length as received decides.
+    {.text = "D3", .mode = M::kDataReg, .reg = 3},
+    {.text = "D0", .mode = M::kDataReg, .reg = 0},
+    {.text = "A7", .mode = M::kAddrReg, .reg = 7},
+    {.text = "SP", .mode = M::kAddrReg, .reg = 7},
+    {.text = "A0", .mode = M::kAddrReg, .reg = 0},
+    {.text = "D8", .mode = M::kAbsLong, .value = 0, .undefined = 1},
+    {.text = "A9", .mode = M::kAbsLong, .value = 0, .undefined = 1},
+    {.text = "D0.W", .mode = M::kAbsShort, .value = 0, .undefined = 1,
+     .absoluteSize = 2},
+    {.text = "SR", .mode = M::kStatusReg},
+    {.text = "CCR", .mode = M::kCondCodeReg},
+    {.text = "USP", .mode = M::kUserStackPtr},
+    {.text = "", .mode = M::kNoOperand},
+    // Register indirect forms.
+    {.text = "(A0)", .mode = M::kAddrIndirect, .reg = 0},
+    {.text = "(SP)", .mode = M::kAddrIndirect, .reg = 7},
+    {.text = "(A8)", .mode = M::kNoOperand, .error = E::kOperandSize},
+    {.text = "(D0)", .mode = M::kNoOperand, .error = E::kAddressMode},
+    {.text = "(PC)", .mode = M::kNoOperand, .error = E::kAddressMode},
+    {.text = "(A3)+", .mode = M::kPostIncrement, .reg = 3},
+    {.text = "(SP)+", .mode = M::kPostIncrement, .reg = 7},
+    {.text = "(A9)+", .mode = M::kNoOperand, .error = E::kOperandSize},
+    {.text = "(D1)+", .mode = M::kNoOperand, .error = E::kAddressMode},
+    {.text = "-(A6)", .mode = M::kPreDecrement, .reg = 6},
+    {.text = "-(SP)", .mode = M::kPreDecrement, .reg = 7},
+    {.text = "-(AX)", .mode = M::kNoOperand, .error = E::kOperandSize},
+    {.text = "-(PC)", .mode = M::kNoOperand, .error = E::kAddressMode},
+    // Displacements; the value is evaluated before the register is checked.
+    {.text = "4(A0)", .mode = M::kDisplacement, .reg = 0, .value = 4},
+    {.text = "4(A0", .mode = M::kDisplacement, .reg = 0, .value = 4},
+    {.text = "-2(SP)", .mode = M::kDisplacement, .reg = 7,
+     .value = 0xFFFFFFFE},
+    {.text = "4(A0).W", .mode = M::kDisplacement, .reg = 0, .value = 4,
+     .absoluteSize = 2},
+    {.text = "0(PC)", .mode = M::kPcDisplacement, .value = 0},
+    {.text = "*(PC)", .mode = M::kPcDisplacement, .value = 0x1000},
+    {.text = "$10(A8)", .mode = M::kNoOperand, .value = 0x10,
+     .error = E::kOperandSize},
+    {.text = "4(X1)", .mode = M::kNoOperand, .value = 4,
+     .error = E::kAddressMode},
+    {.text = "4(", .mode = M::kNoOperand, .value = 4,
+     .error = E::kAddressMode},
+    {.text = "4(A", .mode = M::kNoOperand, .value = 4,
+     .error = E::kOperandSize},
+    // Index forms.
+    {.text = "$20(PC,D0)", .mode = M::kPcIndexed, .indexKind = kIndexData,
+     .indexReg = 0, .indexSize = 2, .value = 0x20},
+    {.text = "8(A0,A1.L)", .mode = M::kIndexed, .reg = 0,
+     .indexKind = kIndexAddress, .indexReg = 1, .indexSize = 4, .value = 8},
+    {.text = "4(A0,D1.W)", .mode = M::kIndexed, .reg = 0,
+     .indexKind = kIndexData, .indexReg = 1, .indexSize = 2, .value = 4},
+    {.text = "8(SP,SP)", .mode = M::kIndexed, .reg = 7,
+     .indexKind = kIndexAddress, .indexReg = 7, .indexSize = 2, .value = 8},
+    {.text = "8(A0;D7)", .mode = M::kIndexed, .reg = 0,
+     .indexKind = kIndexData, .indexReg = 7, .indexSize = 2, .value = 8},
+    {.text = "8(A0,D1.B)", .mode = M::kNoOperand, .indexSize = 1, .value = 8,
+     .error = E::kOperandSize},
+    {.text = "8(A0,D1.S)", .mode = M::kNoOperand, .indexSize = 1, .value = 8,
+     .error = E::kOperandSize},
+    {.text = "8(A0,D9)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+     .error = E::kOperandSize},
+    {.text = "8(A0,A8)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+     .error = E::kOperandSize},
+    {.text = "8(A0,D)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+     .error = E::kOperandSize},
+    {.text = "8(A0,X1)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+     .error = E::kAddressMode},
+    {.text = "8(A0,D1", .mode = M::kNoOperand, .value = 8,
+     .error = E::kAddressMode},
+    {.text = "8(A9,D1)", .mode = M::kNoOperand, .indexKind = kIndexData,
+     .indexReg = 1, .indexSize = 2, .value = 8, .error = E::kOperandSize},
+    {.text = "8(D0,D1)", .mode = M::kNoOperand, .indexKind = kIndexData,
+     .indexReg = 1, .indexSize = 2, .value = 8, .error = E::kAddressMode},
+    // Not base-register forms: no displacement, or one ending in "+".
+    {.text = "(A0,D1)", .mode = M::kAbsLong, .value = 0, .undefined = 1},
+    {.text = "X+(A0)", .mode = M::kAbsLong, .value = 0, .undefined = 2},
+    // Absolute; short only by suffix.
+    {.text = "$1234", .mode = M::kAbsLong, .value = 0x1234},
+    {.text = "$1234.W", .mode = M::kAbsShort, .value = 0x1234,
+     .absoluteSize = 2},
+    {.text = "$1234.S", .mode = M::kAbsShort, .value = 0x1234,
+     .absoluteSize = 2},
+    {.text = "$1234.L", .mode = M::kAbsLong, .value = 0x1234},
+    {.text = "$1234.X", .mode = M::kAbsLong, .value = 0x1234},
+    {.text = "$12.", .mode = M::kAbsLong, .value = 0x12},
+    {.text = "*", .mode = M::kAbsLong, .value = 0x1000},
+    // Immediate; a suffix is cut even inside a character constant.
+    {.text = "#5", .mode = M::kImmediate, .value = 5},
+    {.text = "#-1", .mode = M::kImmediate, .value = 0xFFFFFFFF},
+    {.text = "#$12.L", .mode = M::kImmediate, .value = 0x12},
+    {.text = "#'.'", .mode = M::kImmediate, .value = 0, .undefined = 1},
+    {.text = "#", .mode = M::kImmediate, .value = 0, .undefined = 1},
+    // Register lists: never evaluated.
+    {.text = "D0/D1", .mode = M::kRegisterList},
+    {.text = "D0-D7/A0-A6", .mode = M::kRegisterList},
+    {.text = "D0-D7.L", .mode = M::kRegisterList},
+    {.text = "D0XD1/D2", .mode = M::kRegisterList},
+    {.text = "D0/", .mode = M::kAbsLong, .value = 0, .undefined = 1},
+    {.text = "D0/X", .mode = M::kAbsLong, .value = 0, .undefined = 1},
+};
+
+class ClassifyTest : public ::testing::Test {
+ protected:
+  ClassifyTest() {
+    line_.SrcColumn = kSrcColumn;
+    pass_.LocationCounter = LongHex(0x1000);
+  }
+
+  OperandInfo Classify(std::string_view text) {
+    OperandInfo op;
+    op.column = kOperandColumn;
+    op.value = LongHex(kKeptValue);
+    op.reg = kKeptReg;
+    op.indexReg = kKeptIndexReg;
+    op.indexSize = kKeptIndexSize;
+    op.indexKind = kIndexAddress;  // cleared on entry
+    classifier_.ClassifyOperand(text, op);
+    return op;
+  }
+
+  SymbolTable symbols_;
+  PassState pass_;
+  SourceLine line_;
+  RecordingSink sink_;
+  Evaluator evaluator_{symbols_, pass_, line_, sink_};
+  OperandClassifier classifier_{evaluator_, pass_, sink_};
+};
+
+void ExpectFields(const ClassifyCase& c, const OperandInfo& op,
+                  std::uint32_t value) {
+  EXPECT_EQ(ModeNumber(op.mode), ModeNumber(c.mode)) << c.text;
+  EXPECT_EQ(op.reg, c.reg) << c.text;
+  EXPECT_EQ(op.indexKind, c.indexKind) << c.text;
+  EXPECT_EQ(op.indexReg, c.indexReg) << c.text;
+  EXPECT_EQ(op.indexSize, c.indexSize) << c.text;
+  EXPECT_EQ(op.value.Value(), value) << c.text;
+  EXPECT_EQ(op.column, kOperandColumn) << c.text;
+}
+
+TEST_F(ClassifyTest, PassTwoGivesModesFieldsValuesAndErrors) {
+  pass_.PassTwo = true;
+  for (const ClassifyCase& c : kCases) {
+    sink_.reports.clear();
+    const OperandInfo op = Classify(c.text);
+    ExpectFields(c, op, c.value);
+    std::vector<ReportedError> expected(
+        static_cast<std::size_t>(c.undefined),
+        ReportedError{kSrcColumn, E::kUndefinedSymbol});
+    if (c.error != kNone) expected.push_back({kOperandColumn, c.error});
+    EXPECT_EQ(sink_.reports, expected) << c.text;
+    EXPECT_EQ(classifier_.AbsoluteSize(), c.absoluteSize) << c.text;
+  }
+}
+
+TEST_F(ClassifyTest, PassOneGivesTheSameModesWithoutEvaluating) {
+  pass_.PassTwo = false;
+  for (const ClassifyCase& c : kCases) {
+    sink_.reports.clear();
+    const OperandInfo op = Classify(c.text);
+    ExpectFields(c, op, kKeptValue);
+    std::vector<ReportedError> expected;
+    if (c.error != kNone) expected.push_back({kOperandColumn, c.error});
+    EXPECT_EQ(sink_.reports, expected) << c.text;
+    EXPECT_EQ(classifier_.AbsoluteSize(), c.absoluteSize) << c.text;
+  }
+}
+
+TEST_F(ClassifyTest, ErrorsCarryTheirMessagesAtTheOperandColumn) {
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } cases[] = {
+      {"(A8)", "Operand Size error."},     {"-(A.)", "Operand Size error."},
+      {"4(AZ)", "Operand Size error."},    {"4(A0,A9)", "Operand Size error."},
+      {"4(A0,D1.B)", "Operand Size error."}, {"4(A0,DX)", "Operand Size error."},
+      {"(D0)+", "Address mode error."},    {"4(X1)", "Address mode error."},
+      {"4(A0,D1", "Address mode error."},  {"4(A0,X1)", "Address mode error."},
+  };
+  for (bool passTwo : {false, true}) {
+    pass_.PassTwo = passTwo;
+    for (const auto& c : cases) {
+      sink_.reports.clear();
+      EXPECT_EQ(Classify(c.text).mode, M::kNoOperand) << c.text;
+      ASSERT_EQ(sink_.reports.size(), 1u) << c.text;
+      EXPECT_EQ(sink_.reports[0].column, kOperandColumn) << c.text;
+      EXPECT_EQ(ErrorMessage(sink_.reports[0].code), c.message) << c.text;
+    }
+  }
+}
+
+TEST_F(ClassifyTest, EvaluatesSymbolsInPassTwo) {
+  bool full = false;
+  symbols_.DefineSymbol(SymbolName{'L', 'A', 'B', 'E', 'L'}, LongHex(0x2000),
+                        full);
+  std::uint16_t count = 0;
+  symbols_.SortSymbols(count);
+  pass_.PassTwo = true;
+  const OperandInfo op = Classify("LABEL(PC,D0)");
+  EXPECT_EQ(op.mode, M::kPcIndexed);
+  EXPECT_EQ(op.indexKind, kIndexData);
+  EXPECT_EQ(op.indexReg, 0);
+  EXPECT_EQ(op.indexSize, 2);
+  EXPECT_EQ(op.value, LongHex(0x2000));
+  EXPECT_EQ(Classify("#LABEL+2").value, LongHex(0x2002));
+  EXPECT_EQ(Classify("LABEL.W").mode, M::kAbsShort);
+  EXPECT_TRUE(sink_.reports.empty());
+}
+
+TEST_F(ClassifyTest, EmptyOperandKeepsTheLastAbsoluteSize) {
+  Classify("$10.W");
+  EXPECT_EQ(classifier_.AbsoluteSize(), 2);
+  EXPECT_EQ(Classify("").mode, M::kNoOperand);
+  EXPECT_EQ(classifier_.AbsoluteSize(), 2);
+  Classify("D0");
+  EXPECT_EQ(classifier_.AbsoluteSize(), 4);
+}
+
+TEST_F(ClassifyTest, ReadsOnlyUpToTheZeroOrTheEndOfTheView) {
+  pass_.PassTwo = true;
+  EXPECT_EQ(Classify(std::string_view("D1\0XYZ", 6)).mode, M::kDataReg);
+  const char unterminated[] = {'(', 'A', '2', ')'};
+  const OperandInfo op = Classify(std::string_view(unterminated, 4));
+  EXPECT_EQ(op.mode, M::kAddrIndirect);
+  EXPECT_EQ(op.reg, 2);
+  EXPECT_TRUE(sink_.reports.empty());
+}
+
+struct ExtensionCase {
+  OperandMode mode;
+  std::uint8_t size;
+  bool passTwo;
+  std::uint16_t bytes;
+};
+
+TEST(CountExtensionTest, AddsTheExtensionBytesAndReturnsTheirDigits) {
+  const ExtensionCase cases[] = {
+      {M::kDataReg, 4, false, 0},        {M::kAddrReg, 2, true, 0},
+      {M::kAddrIndirect, 2, false, 0},   {M::kPostIncrement, 1, false, 0},
+      {M::kPreDecrement, 4, true, 0},    {M::kDisplacement, 1, false, 2},
+      {M::kIndexed, 4, true, 2},         {M::kAbsShort, 4, false, 2},
+      {M::kAbsLong, 1, false, 4},        {M::kAbsLong, 2, true, 4},
+      {M::kPcDisplacement, 2, false, 2}, {M::kPcIndexed, 2, true, 2},
+      {M::kImmediate, 1, false, 2},      {M::kImmediate, 2, true, 2},
+      {M::kImmediate, 4, false, 4},      {M::kImmediate, 4, true, 4},
+      {M::kRegisterList, 2, false, 2},   {M::kRegisterList, 4, true, 0},
+      {M::kStatusReg, 2, false, 0},      {M::kCondCodeReg, 1, false, 0},
+      {M::kUserStackPtr, 4, false, 0},   {M::kNoOperand, 4, false, 0},
+  };
+  for (const ExtensionCase& c : cases) {
+    std::uint16_t length = 10;
+    EXPECT_EQ(CountExtension(c.mode, c.size, length, c.passTwo), 2 * c.bytes)
+        << int{ModeNumber(c.mode)} << " size " << int{c.size};
+    EXPECT_EQ(length, 10 + c.bytes) << int{ModeNumber(c.mode)};
+  }
+}
+
+TEST(TakeSizeSuffixTest, CutsAtTheFirstDotAndGivesTheSize) {
+  const struct {
+    std::string_view text;
+    std::string_view cut;
+    std::uint8_t size;
+  } cases[] = {
+      {"MOVE.L", "MOVE", 4}, {"BRA.S", "BRA", 1}, {"MOVE", "MOVE", 2},
+      {"MOVE.Q", "MOVE", 2}, {"ADD.B", "ADD", 1}, {"MOVE.W", "MOVE", 2},
+      {"X.", "X", 2},        {"A.B.L", "A", 1},   {".L", "", 4},
+      {"", "", 2},           {"(A0.L)", "(A0", 4},
+  };
+  for (const auto& c : cases) {
+    std::array<char, 9> text{};
+    std::copy(c.text.begin(), c.text.end(), text.begin());
+    std::uint8_t size = 0;
+    TakeSizeSuffix(text, size);
+    EXPECT_EQ(std::string_view(text.data()), c.cut) << c.text;
+    EXPECT_EQ(size, c.size) << c.text;
+  }
+}
+
+TEST(TakeSizeSuffixTest, StaysWithinATextThatFillsItsArray) {
+  std::array<char, 5> full{'B', 'R', 'A', '.', 'S'};
+  std::uint8_t size = 0;
+  TakeSizeSuffix(full, size);
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(full[3], '\0');
+  std::array<char, 4> dot_last{'B', 'R', 'A', '.'};
+  TakeSizeSuffix(dot_last, size);
+  EXPECT_EQ(size, 2);
+  std::array<char, 4> none{'M', 'O', 'V', 'E'};
+  TakeSizeSuffix(none, size);
+  EXPECT_EQ(size, 2);
+  EXPECT_EQ(std::string_view(none.data(), 4), "MOVE");
+}
+
+}  // namespace
+}  // namespace vasko
