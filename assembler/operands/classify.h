@@ -21,7 +21,10 @@ class OperandClassifier {
                     ErrorSink& errors);
 
   // op.column must be set by the caller; errors are reported there and
-  // leave op.mode kNoOperand. The caller's text is not changed.
+  // leave op.mode kNoOperand. mode and indexKind are reset on entry, then
+  // only the fields of the mode found are set (value in pass 2 only); the
+  // rest keep what they held. The text ends at a zero character or the end
+  // of the view, at most 20 characters are read, and it is not changed.
   void ClassifyOperand(std::string_view text, OperandInfo& op);
 
   // 2 or 4, from the suffix step of the last classification.
