@@ -1,0 +1,321 @@
+#include "common/long_hex.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/test_platform.h"
+
+namespace vasko {
+namespace {
+
+// Collects what is written to a file.
+class RecordingFile final : public OutputFile {
+ public:
+  void WriteChar(char c) override { bytes.push_back(c); }
+  void WriteBlock(const void* data, std::size_t count) override {
+    bytes.append(static_cast<const char*>(data), count);
+  }
+  bool Close() override { return true; }
+  std::string bytes;
+};
+
+constexpr LongHex L(std::uint32_t v) { return LongHex(v); }
+
+TEST(LongHexCells, CellOneIsTheLowestDigitAndSetCellKeepsTheOthers) {
+  LongHex n(0x1234ABCD);
+  const std::array<std::uint16_t, 8> cells = {0xD, 0xC, 0xB, 0xA,
+                                              0x4, 0x3, 0x2, 0x1};
+  for (int k = 1; k <= kLongHexCells; ++k) EXPECT_EQ(n.Cell(k), cells[k - 1]);
+  n.SetCell(8, 0xF);
+  n.SetCell(1, 0x0);
+  EXPECT_EQ(n.Value(), 0xF234ABC0u);
+  // Only the digit's four bits are stored.
+  n.SetCell(4, 0x13);
+  EXPECT_EQ(n.Value(), 0xF2343BC0u);
+  EXPECT_EQ(n.Low16(), 0x3BC0);
+}
+
+TEST(LongHexArithmetic, ClearAndCardConversion) {
+  LongHex n(0xDEADBEEF);
+  ZeroLongHex(n);
+  EXPECT_EQ(n, L(0));
+  n = L(0xFFFFFFFF);
+  CardToLongHex(0xFFFF, n);
+  EXPECT_EQ(n, L(0x0000FFFF));
+  CardToLongHex(0, n);
+  EXPECT_EQ(n, L(0));
+}
+
+TEST(LongHexArithmetic, AddAndSubtractWrapModulo2To32) {
+  struct Case {
+    std::uint32_t a, b, sum, difference;
+  };
+  const Case cases[] = {
+      {0x00000000, 0x00000001, 0x00000001, 0xFFFFFFFF},
+      {0xFFFFFFFF, 0x00000001, 0x00000000, 0xFFFFFFFE},
+      {0x0000000F, 0x00000001, 0x00000010, 0x0000000E},
+      {0x0FFFFFFF, 0x00000001, 0x10000000, 0x0FFFFFFE},
+      {0x80000000, 0x80000000, 0x00000000, 0x00000000},
+      {0x00001000, 0x00002000, 0x00003000, 0xFFFFF000},
+      {0x12345678, 0x9ABCDEF0, 0xACF13568, 0x77777788},
+  };
+  for (const Case& c : cases) {
+    LongHex r;
+    AddLongHex(L(c.a), L(c.b), r);
+    EXPECT_EQ(r, L(c.sum)) << std::hex << c.a << " + " << c.b;
+    SubLongHex(L(c.a), L(c.b), r);
+    EXPECT_EQ(r, L(c.difference)) << std::hex << c.a << " - " << c.b;
+  }
+}
+
+TEST(LongHexArithmetic, OutputMayBeAnInput) {
+  LongHex n(0x00001000);
+  AddLongHex(n, L(0x24), n);
+  EXPECT_EQ(n, L(0x00001024));
+  SubLongHex(n, n, n);
+  EXPECT_EQ(n, L(0));
+}
+
+TEST(LongHexArithmetic, AddCardAndSubCard) {
+  LongHex n(0xFFFFFFFE);
+  AddCard(n, 3);
+  EXPECT_EQ(n, L(0x00000001));
+  AddCard(n, 0xFFFF);
+  EXPECT_EQ(n, L(0x00010000));
+  SubCard(n, 1);
+  EXPECT_EQ(n, L(0x0000FFFF));
+  SubCard(n, 0xFFFF);
+  SubCard(n, 2);
+  EXPECT_EQ(n, L(0xFFFFFFFE));
+}
+
+TEST(LongHexCompare, IsUnsigned) {
+  struct Case {
+    std::uint32_t a, b;
+    int result;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFF, 0x00000001, +1}, {0x00000001, 0xFFFFFFFF, -1},
+      {0x12345678, 0x12345678, 0},  {0x00000000, 0x00000000, 0},
+      {0x10000000, 0x0FFFFFFF, +1}, {0x00000010, 0x00000011, -1},
+      {0x80000000, 0x7FFFFFFF, +1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareLongHex(L(c.a), L(c.b)), c.result)
+        << std::hex << c.a << " vs " << c.b;
+  }
+}
+
+TEST(LongHexConversion, ToIntAcceptsExactlyTheSixteenBitSignedRange) {
+  struct Case {
+    std::uint32_t value;
+    bool ok;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {0x00000000, true, 0},       {0x00007FFF, true, 32767},
+      {0xFFFF8000, true, -32768},  {0xFFFFFFFF, true, -1},
+      {0x00000005, true, 5},       {0x00008000, false, 0},
+      {0xFFFF7FFF, false, 0},      {0x00010000, false, 0},
+      {0x0F00FFFF, false, 0},      {0xF0000000, false, 0},
+      {0x7FFFFFFF, false, 0},      {0x80000000, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::int16_t i = 1234;
+    EXPECT_EQ(LongHexToInt(L(c.value), i), c.ok) << std::hex << c.value;
+    // A failure leaves the output as it was.
+    EXPECT_EQ(i, c.ok ? c.result : 1234) << std::hex << c.value;
+  }
+}
+
+TEST(LongHexConversion, ToCardAlwaysDeliversTheLowSixteenBits) {
+  struct Case {
+    std::uint32_t value;
+    bool ok;
+    std::uint16_t low;
+  };
+  const Case cases[] = {
+      {0x0000FFFF, true, 0xFFFF},
+      {0x00000000, true, 0x0000},
+      {0x00010002, false, 0x0002},
+      {0xFFFF8000, false, 0x8000},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t w = 77;
+    EXPECT_EQ(LongHexToCard(L(c.value), w), c.ok) << std::hex << c.value;
+    EXPECT_EQ(w, c.low) << std::hex << c.value;
+  }
+}
+
+TEST(LongHexAlign, RaisesToTheNextBoundaryWithWrapAround) {
+  struct Case {
+    std::uint32_t value, word, longword;
+  };
+  const Case cases[] = {
+      {0x00001001, 0x00001002, 0x00001004},
+      {0x00001002, 0x00001002, 0x00001004},
+      {0x00001003, 0x00001004, 0x00001004},
+      {0x0000100C, 0x0000100C, 0x0000100C},
+      {0x0000100D, 0x0000100E, 0x00001010},
+      {0x0000FFFF, 0x00010000, 0x00010000},
+      {0xFFFFFFFF, 0x00000000, 0x00000000},
+      {0xFFFFFFFD, 0xFFFFFFFE, 0x00000000},
+      {0x00000000, 0x00000000, 0x00000000},
+  };
+  for (const Case& c : cases) {
+    LongHex n(c.value);
+    AlignWord(n);
+    EXPECT_EQ(n, L(c.word)) << std::hex << c.value;
+    n = L(c.value);
+    AlignLong(n);
+    EXPECT_EQ(n, L(c.longword)) << std::hex << c.value;
+  }
+}
+
+struct ConstantCase {
+  const char* text;
+  bool ok;
+  std::uint32_t value;
+};
+
+TEST(LongHexConstants, DollarConstantsSignExtendFromTheirWrittenWidth) {
+  const ConstantCase cases[] = {
+      {"$1F", true, 0x0000001F},
+      {"$7FFF", true, 0x00007FFF},
+      {"$FFFF", true, 0xFFFFFFFF},
+      {"$FF", true, 0xFFFFFFFF},
+      {"$F0", true, 0xFFFFFFF0},
+      {"$8000", true, 0xFFFF8000},
+      {"$0FF", true, 0x000000FF},
+      {"$08000", true, 0x00008000},
+      {"$8", true, 0xFFFFFFF8},
+      {"$7", true, 0x00000007},
+      {"$0", true, 0x00000000},
+      {"$80000000", true, 0x80000000},
+      {"$FFFFFFF", true, 0xFFFFFFFF},
+      {"$8FFFFFF", true, 0xF8FFFFFF},
+      {"$123456789", true, 0x12345678},
+      {"$fedcba98", true, 0xFEDCBA98},
+      {"$aB", true, 0xFFFFFFAB},
+      {"$12G", true, 0x00000012},
+      {"$12+3", true, 0x00000012},
+      {"$", false, 0},
+      {"$G", false, 0},
+      {"$ 1", false, 0},
+      {"1F", false, 0},
+      {"", false, 0},
+      {"%1", false, 0},
+  };
+  for (const ConstantCase& c : cases) {
+    LongHex n(0xAAAAAAAA);
+    EXPECT_EQ(HexTextToLongHex(c.text, n), c.ok) << c.text;
+    // Cleared on failure as on success.
+    EXPECT_EQ(n, L(c.value)) << c.text;
+  }
+}
+
+TEST(LongHexConstants, PercentConstantsSignExtendFromTheirLeadingOne) {
+  const ConstantCase cases[] = {
+      {"%1", true, 0xFFFFFFFF},
+      {"%10", true, 0xFFFFFFFE},
+      {"%101", true, 0xFFFFFFFD},
+      {"%10000000", true, 0xFFFFFF80},
+      {"%1000000000000000", true, 0xFFFF8000},
+      {"%1111111111111111", true, 0xFFFFFFFF},
+      {"%100", true, 0xFFFFFFFC},
+      {"%1000", true, 0xFFFFFFF8},
+      {"%11000", true, 0xFFFFFFF8},
+      {"%100000", true, 0xFFFFFFE0},
+      {"%01", true, 0x00000001},
+      {"%0101", true, 0x00000005},
+      {"%0111111111111111", true, 0x00007FFF},
+      {"%0000000000000000", true, 0x00000000},
+      {"%0", true, 0x00000000},
+      {"%", true, 0x00000000},
+  };
+  for (const ConstantCase& c : cases) {
+    LongHex n(0xAAAAAAAA);
+    EXPECT_TRUE(BinTextToLongHex(c.text, n)) << c.text;
+    EXPECT_EQ(n, L(c.value)) << c.text;
+  }
+}
+
+TEST(LongHexConstants, FailedPercentConstantLeavesTheValueUnchanged) {
+  const char* const failures[] = {
+      "%11111111111111111",  // seventeenth digit
+      "%00000000000000000",
+      "%102",
+      "%1 ",
+      "%2",
+      "1010",
+      "$1",
+      "",
+  };
+  for (const char* text : failures) {
+    LongHex n(0xAAAAAAAA);
+    EXPECT_FALSE(BinTextToLongHex(text, n)) << text;
+    EXPECT_EQ(n, L(0xAAAAAAAA)) << text;
+  }
+}
+
+TEST(LongHexOutput, WritesTheCountLowestDigitsMostSignificantFirst) {
+  struct Case {
+    std::uint32_t value;
+    std::uint16_t count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x0001234A, 6, "01234A"}, {0x0001234A, 0, ""},
+      {0x0001234A, 12, "0001234A"}, {0xFEDCBA98, 8, "FEDCBA98"},
+      {0xFEDCBA98, 1, "8"},      {0x0000ABCD, 4, "ABCD"},
+      {0x12345678, 0xFFFF, "12345678"},
+  };
+  for (const Case& c : cases) {
+    RecordingFile file;
+    WriteLongHex(file, L(c.value), c.count);
+    EXPECT_EQ(file.bytes, c.text) << std::hex << c.value << " " << c.count;
+    ScriptedConsole console;
+    ShowLongHex(console, L(c.value), c.count);
+    EXPECT_EQ(console.Output(), c.text) << std::hex << c.value;
+  }
+}
+
+TEST(LongHexOutput, DigitArrayIsClampedAndShowsBadCellsAsStars) {
+  std::array<std::uint16_t, 32> digits{};
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    digits[i] = static_cast<std::uint16_t>(i % 16);
+  }
+  digits[2] = 16;
+  digits[3] = 0xFFFF;
+  struct Case {
+    std::uint16_t count;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {1, "0"},
+      {5, "4**10"},
+      {32, "FEDCBA9876543210FEDCBA987654**10"},
+      {40, "FEDCBA9876543210FEDCBA987654**10"},
+  };
+  for (const Case& c : cases) {
+    RecordingFile file;
+    WriteDigitArray(file, digits, c.count);
+    EXPECT_EQ(file.bytes, c.text) << c.count;
+  }
+  RecordingFile empty;
+  WriteDigitArray(empty, std::span<const std::uint16_t>(), 4);
+  EXPECT_EQ(empty.bytes, "");
+}
+
+TEST(LongHexOutput, DigitCharacters) {
+  const std::string expected = "0123456789ABCDEF";
+  for (std::uint16_t d = 0; d < 16; ++d) EXPECT_EQ(HexDigitChar(d), expected[d]);
+  EXPECT_EQ(HexDigitChar(16), '*');
+  EXPECT_EQ(HexDigitChar(0xFFFF), '*');
+}
+
+}  // namespace
+}  // namespace vasko
