@@ -64,9 +64,7 @@ class Splitter {
   void SkipBlanks() {
     while (IsBlank(Next())) ++pos_;
   }
-  void TooLong() {
-    errors_.ReportError(pos_, ErrorCode::kIdentifierTooLong);
-  }
+  void TooLong() { errors_.ReportError(pos_, ErrorCode::kIdentifierTooLong); }
 
   // Label or opcode: upper-cased, the first kIdentifierLength kept.
   void CopyIdentifier(LabelText& field) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "assembler/errors/error_reporter.h"
 #include "common/text.h"
+#include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -172,8 +174,9 @@ const SplitCase kSplitCases[] = {
      {{19, kTooLong}}},
     {" DC.B 'abcdefghij", "", "DC.B", "'abcdefghij", "", 1, 6, 0, {}},
     {" DC.B 'AbC, dE'", "", "DC.B", "'AbC, dE'", "", 1, 6, 0, {}},
-    {"ABCDEFGHI ABCDEFGHI 123456789012345678901,123456789012345678901", "ABCDEFGH",
-     "ABCDEFGH", "12345678901234567890", "12345678901234567890", 10, 20, 42,
+    {"ABCDEFGHI ABCDEFGHI 123456789012345678901,123456789012345678901",
+     "ABCDEFGH", "ABCDEFGH", "12345678901234567890", "12345678901234567890",
+     10, 20, 42,
      {{8, kTooLong}, {18, kTooLong}, {40, kTooLong}, {62, kTooLong}}},
 };
 
@@ -329,6 +332,64 @@ TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
             "\n"
             "     4   \n"
             "         Missing END Pseudo-Op.\n");
+}
+
+// The same reads through the real file layer.
+class SourceFileTest : public SourceReaderTest {
+ protected:
+  std::vector<std::string> FileTexts(std::string_view bytes) {
+    dir_.WriteFile("SRC.ASM", bytes);
+    PosixFileSystem files(dir_.Path(), "", "");
+    std::unique_ptr<InputFile> file = files.Open("src.asm");
+    EXPECT_NE(file, nullptr);
+    std::vector<std::string> texts;
+    if (file == nullptr) return texts;
+    ReadResult r;
+    do {
+      r = Next(*file);
+      texts.push_back(r.text);
+    } while (!r.end_of_source && texts.size() < 100000);
+    return texts;
+  }
+  TempDir dir_;
+};
+
+TEST_F(SourceFileTest, LineEndsControlZAndLongLinesFromADiskFile) {
+  const std::string eighty(80, 'x');
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"A\n\n NOP\n", {"A", "", " NOP", ""}},
+      {"A\r\r NOP\r", {"A", "", " NOP", ""}},
+      {"A\r\n\r\n NOP\r\n", {"A", "", " NOP", ""}},
+      {"A\r\n\n NOP\r", {"A", "", " NOP", ""}},
+      {"A\r\n NOP", {"A", " NOP"}},
+      {"A\r\n\x1A\r\nB\r\n", {"A", ""}},
+      {eighty + "yyy\r\nB\r\n", {eighty, "B", ""}},
+      {"A\n" + eighty + "yyy", {"A", eighty}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(FileTexts(c.bytes), c.texts);
+  }
+}
+
+TEST_F(SourceFileTest, LargeFileKeepsEveryLine) {
+  std::string bytes;
+  const int kLines = 20000;
+  for (int i = 0; i < kLines; ++i) {
+    const char* line_end = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n";
+    bytes += " DC.W " + std::to_string(i) + line_end;
+  }
+  const std::vector<std::string> texts = FileTexts(bytes);
+  ASSERT_EQ(texts.size(), static_cast<std::size_t>(kLines + 1));
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_EQ(texts[static_cast<std::size_t>(i)],
+              " DC.W " + std::to_string(i));
+  }
+  EXPECT_EQ(reader_.Line().LineNumber, kLines + 1);
 }
 
 }  // namespace

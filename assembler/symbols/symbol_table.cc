@@ -80,8 +80,7 @@ bool SymbolTable::LookupSymbol(const char* name, LongHex& value,
   do {
     mid = (low + high) / 2;
     // An empty range gives mid 0, which counts as the key being greater.
-    const int order =
-        mid == 0 ? 1 : CompareNames(key, entries_[mid - 1].name);
+    const int order = mid == 0 ? 1 : CompareNames(key, entries_[mid - 1].name);
     if (order < 0) {
       high = mid - 1;
     } else if (order > 0) {
