@@ -1,0 +1,317 @@
+#include "assembler/codegen/code_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/codegen/codegen_test_support.h"
+#include "common/text.h"
+#include "optable/opcode_rows.h"
+
+namespace vasko {
+namespace {
+
+using codegen_test::Assemble;
+using codegen_test::Expected;
+using codegen_test::Field;
+using codegen_test::LineResult;
+using codegen_test::Reported;
+using E = ErrorCode;
+
+TEST(AdvanceLocation, WrapsModulo32Bits) {
+  PassState pass;
+  pass.Advance = LongHex(4);
+  LongHex counter(0xFFFFFFFE);
+  AdvanceLocation(pass, counter);
+  EXPECT_EQ(counter.Value(), 2u);
+  pass.Advance = pass.Zero;
+  AdvanceLocation(pass, counter);
+  EXPECT_EQ(counter.Value(), 2u);
+}
+
+TEST(PassOne, WorkedLengths) {
+  struct Length {
+    std::string_view line;
+    std::uint32_t bytes;
+  };
+  static constexpr Length kCases[] = {
+      {"MOVE.L #1,D0", 6},
+      {"MOVE.W #1,D0", 4},
+      {"MOVEQ #1,D0", 2},
+      {"ADDQ.W #1,4(A0)", 4},
+      {"LSL.W #2,D1", 2},
+      {"BRA.S X", 2},
+      {"BNE X", 4},
+      {"BRA.L X", 4},
+      {"DBRA D0,X", 4},
+      {"JMP X", 6},
+      {"JMP.S X", 4},
+      {"JSR.S X", 4},
+      {"MOVEM.L D0-D3/A6,-(SP)", 4},
+      {"MOVE.W 4(A0),$1234.W", 6},
+      {"LEA 8(PC),A0", 4},
+      {"NOP", 2},
+      {"TRAP #1", 2},
+      {"MOVE.B #1,D0", 4},
+  };
+  for (const Length& c : kCases) {
+    SCOPED_TRACE(std::string(c.line));
+    const auto r = Assemble({" " + std::string(c.line)});
+    EXPECT_EQ(r[0].pass1Advance, c.bytes);
+  }
+}
+
+TEST(PassOne, LabelAloneDefinesNothing) {
+  const auto r = Assemble({"X", " DC.W X"});
+  EXPECT_EQ(r[0].pass1Advance, 0u);
+  EXPECT_EQ(r[1].errors,
+            (std::vector<Reported>{{r[1].columns.SrcColumn,
+                                    E::kUndefinedSymbol}}));
+}
+
+// The label takes the odd address; the instruction starts at the next even
+// one, and pass 2 finds the label where pass 1 put it.
+TEST(PassOne, LabelBeforeInstructionAlignment) {
+  const auto r = Assemble({" DC.B 1", "X NOP", " DC.W X"});
+  EXPECT_EQ(r[1].address, 2u);
+  EXPECT_TRUE(r[1].errors.empty());
+  EXPECT_EQ(r[2].Text(), "0001");
+}
+
+TEST(PassOne, OrgAlignsToWord) {
+  const auto r = Assemble({" ORG $101", " NOP"});
+  EXPECT_EQ(r[1].address, 0x102u);
+  EXPECT_EQ(r[0].code.AddrDigits, 0);
+}
+
+TEST(PassOne, DcAlignsBySize) {
+  const auto r = Assemble({" DC.B 1", "L DC.L 5", " DC.W L", " DC.W 1",
+                           " DC.B 1", " DC.W 'AB'"});
+  EXPECT_EQ(r[1].address, 4u);
+  EXPECT_EQ(r[1].Text(), "00000005");
+  EXPECT_EQ(r[2].Text(), "0004");
+  // A word aligns to 2 only.
+  EXPECT_EQ(r[5].address, 0xEu);
+  EXPECT_EQ(r[5].pass1Advance, 2u);
+  EXPECT_EQ(r[5].Text(), "4142");
+}
+
+TEST(PassOne, DcLengths) {
+  struct Length {
+    std::string_view line;
+    std::uint32_t bytes;
+  };
+  static constexpr Length kCases[] = {
+      {"DC.B 'HELLO'", 5}, {"DC.B ''", 0}, {"DC.B '", 0},
+      {"DC.W 1,2", 2},     {"DC.L 1", 4},  {"DC.B 300", 1},
+  };
+  for (const Length& c : kCases) {
+    SCOPED_TRACE(std::string(c.line));
+    const auto r = Assemble({" " + std::string(c.line)});
+    EXPECT_EQ(r[0].pass1Advance, c.bytes);
+    EXPECT_EQ(r[0].pass2Advance, c.bytes);
+    EXPECT_EQ(r[0].EmittedBytes(), c.bytes);
+  }
+}
+
+TEST(PassOne, DsNeitherScalesNorAligns) {
+  for (std::string_view ds : {" DS.W 10", " DS.L 10", " DS 10"}) {
+    SCOPED_TRACE(std::string(ds));
+    const auto r = Assemble({" DC.B 1", std::string(ds), " NOP"});
+    EXPECT_EQ(r[1].address, 1u);
+    EXPECT_EQ(r[1].pass1Advance, 10u);
+    EXPECT_EQ(r[2].address, 12u);
+  }
+}
+
+TEST(PassOne, EquAndEndLabels) {
+  const auto r = Assemble(
+      {"FIVE EQU 5", " EQU 7", " DC.W FIVE", " DC.W E", " NOP", "E END"});
+  EXPECT_EQ(r[2].Text(), "0005");
+  EXPECT_EQ(r[3].Text(), "0006");
+  EXPECT_EQ(r[1].pass1Advance, 0u);
+  EXPECT_TRUE(r[5].errors.empty());
+}
+
+// An unknown mnemonic occupies nothing in either pass, whatever the last
+// instruction line left in the state; its label is still defined.
+TEST(PassOne, UnknownMnemonic) {
+  const auto r = Assemble(
+      {" MOVE.L #1,D0", " DC.B 1", "L MOVX #1,D0", " DC.B 2", " DC.W L"});
+  const Reported noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
+  EXPECT_EQ(r[2].pass1Errors, std::vector<Reported>{noSuch});
+  EXPECT_EQ(r[2].errors, std::vector<Reported>{noSuch});
+  EXPECT_EQ(r[2].pass1Advance, 0u);
+  EXPECT_EQ(r[2].pass2Advance, 0u);
+  EXPECT_EQ(r[2].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[2].Text(), "");
+  EXPECT_EQ(r[2].address, 8u);
+  EXPECT_EQ(r[3].address, 8u);
+  EXPECT_EQ(r[4].Text(), "0007");
+}
+
+TEST(PassTwo, EquListsValueWithoutAddress) {
+  const auto r = Assemble({" NOP", "X EQU 5"});
+  EXPECT_EQ(r[1].code.AddrDigits, 0);
+  EXPECT_EQ(r[1].Text(), "00000005");
+  EXPECT_EQ(r[1].pass2Advance, 0u);
+  // An EQU label is never compared with the location counter.
+  EXPECT_TRUE(r[1].errors.empty());
+}
+
+TEST(PassTwo, OrgAndEvenListNothing) {
+  const auto r =
+      Assemble({" ORG $2000", " NOP", " ORG $2001", " DC.B 1", " EVEN",
+                " NOP", " ORG *+4", " NOP"});
+  EXPECT_EQ(r[0].code.AddrDigits, 0);
+  EXPECT_EQ(r[0].Text(), "");
+  EXPECT_EQ(r[1].address, 0x2000u);
+  EXPECT_EQ(r[3].address, 0x2002u);
+  EXPECT_EQ(r[4].code.AddrDigits, 0);
+  EXPECT_EQ(r[5].address, 0x2004u);
+  // "*" is the address before the ORG.
+  EXPECT_EQ(r[7].address, 0x200Au);
+}
+
+TEST(PassTwo, DcStrings) {
+  struct Str {
+    std::string_view line;
+    std::string_view code;
+  };
+  static constexpr Str kCases[] = {
+      {"DC.B 'AB'", "4142"},
+      {"DC.B 'HELLO'", "48 454C4C4F"},
+      {"DC.B 'ABCDEFGH'", "41424344 45464748"},
+      {"DC.B 'ABCDEFGHIJ'", "4142 43444546 4748494A"},
+      // Eleven characters: all 22 digits, Code1 the six highest.
+      {"DC.B 'ABCDEFGHIJK'", "414243 44454647 48494A4B"},
+      {"DC.B 'a b'", "612062"},
+      {"DC.B ''", ""},
+  };
+  for (const Str& c : kCases) {
+    SCOPED_TRACE(std::string(c.line));
+    const auto r = Assemble({" " + std::string(c.line)});
+    EXPECT_EQ(r[0].Text(), c.code);
+    EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+    EXPECT_TRUE(r[0].errors.empty());
+    EXPECT_EQ(r[0].EmittedBytes(), r[0].pass1Advance);
+  }
+}
+
+TEST(PassTwo, DcStringWithoutClosingQuote) {
+  const auto r = Assemble({" DC.B 'AB", " DC.B '"});
+  EXPECT_EQ(r[0].Text(), "41");
+  EXPECT_EQ(r[0].errors,
+            r[0].Resolve({{Field::kSrc, E::kOperandFormat, 2}}));
+  EXPECT_EQ(r[1].Text(), "");
+  EXPECT_EQ(r[1].errors,
+            r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
+}
+
+TEST(PassTwo, DcExpressions) {
+  struct Dc {
+    std::string_view line;
+    std::string_view code;
+    std::uint32_t address;
+  };
+  static constexpr Dc kCases[] = {
+      {"DC.W 1", "0001", 2},   {"DC.L 1", "00000001", 4},
+      {"DC.B 300", "2C", 1},   {"DC.W -1", "FFFF", 2},
+      {"DC.B $1FF", "FF", 1},  {"DC 'A'", "41", 2},
+  };
+  for (const Dc& c : kCases) {
+    SCOPED_TRACE(std::string(c.line));
+    const auto r = Assemble({" DC.B 0", " " + std::string(c.line)});
+    EXPECT_EQ(r[1].Text(), c.code);
+    EXPECT_EQ(r[1].address, c.address);
+    EXPECT_TRUE(r[1].errors.empty());
+  }
+}
+
+TEST(PassTwo, DsListsOneZeroByte) {
+  const auto r = Assemble({" DS 10", " NOP"});
+  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].Text(), "00");
+  EXPECT_EQ(r[0].pass2Advance, 10u);
+  EXPECT_EQ(r[1].address, 10u);
+}
+
+TEST(PassTwo, EndListsAddressOnly) {
+  const auto r = Assemble({" NOP", " END"});
+  EXPECT_EQ(r[1].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[1].Text(), "");
+  EXPECT_EQ(r[1].address, 2u);
+  EXPECT_EQ(r[1].pass2Advance, 0u);
+}
+
+TEST(PassTwo, EmptyOpcodeHasNoAddress) {
+  const auto r = Assemble({" NOP", "; comment", "", "L"});
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(r[i].code.AddrDigits, 0);
+    EXPECT_EQ(r[i].Text(), "");
+    EXPECT_EQ(r[i].pass2Advance, 0u);
+  }
+}
+
+// The DS operand is known only in pass 2, so the next label moves.
+TEST(PassTwo, AddressMismatchAfterForwardDs) {
+  const auto r = Assemble({" DS N", "L NOP", "N EQU 4", "M NOP"});
+  const std::vector<Reported> mismatch{{0, E::kAddressMismatch}};
+  EXPECT_EQ(r[1].errors, mismatch);
+  EXPECT_EQ(r[3].errors, mismatch);
+  EXPECT_TRUE(r[2].errors.empty());
+}
+
+TEST(PassTwo, ShortJumpToLabel) {
+  const auto r = Assemble({" JMP.S L", " JSR.S L", "L NOP"});
+  EXPECT_EQ(r[0].Text(), "4EF8 0008");
+  EXPECT_EQ(r[1].Text(), "4EB8 0008");
+  EXPECT_TRUE(r[2].errors.empty());
+}
+
+TEST(PassTwo, BranchesToLabels) {
+  const auto r =
+      Assemble({"TOP NOP", " BNE.S TOP", " BRA DOWN", " DBRA D1,TOP", "DOWN RTS"});
+  EXPECT_EQ(r[1].Text(), "66FC");
+  EXPECT_EQ(r[2].Text(), "6000 0006");
+  EXPECT_EQ(r[3].Text(), "51C9 FFF6");
+  EXPECT_TRUE(r[4].errors.empty());
+}
+
+// Through the real classifier: every entry, suffix and pair of operand
+// kinds written as text gets the same length in both passes, and pass 2
+// emits exactly that many bytes.
+TEST(InstructionLength, SourceLinesOfEveryKindPair) {
+  static constexpr std::string_view kOperands[] = {
+      "D3",       "A2",         "(A1)",      "(A1)+", "-(A1)",
+      "4(A1)",    "4(A1,D2.L)", "$1234.W",   "$12345678",
+      "8(PC)",    "8(PC,A1.W)", "#5",        "D0-D3/A6",
+      "SR",       "CCR",        "USP",       ""};
+  static constexpr std::string_view kSuffixes[] = {"", ".B", ".W", ".L",
+                                                   ".S"};
+  for (const OpcodeRecord& row : OpcodeRows()) {
+    const std::string mnemonic(TextView(row.Mnemonic));
+    std::vector<std::string> lines;
+    for (std::string_view suffix : kSuffixes) {
+      for (std::string_view src : kOperands) {
+        for (std::string_view dst : kOperands) {
+          std::string line = " " + mnemonic + std::string(suffix);
+          if (!src.empty() || !dst.empty()) line += " " + std::string(src);
+          if (!dst.empty()) line += "," + std::string(dst);
+          lines.push_back(line);
+        }
+      }
+    }
+    const auto r = Assemble(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(r[i].pass1Advance, r[i].pass2Advance) << lines[i];
+      ASSERT_EQ(r[i].EmittedBytes(), r[i].pass2Advance) << lines[i];
+      ASSERT_EQ(r[i].pass1Address, r[i].address) << lines[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vasko

@@ -1,0 +1,509 @@
+#include "assembler/codegen/instruction_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/codegen/codegen_test_support.h"
+#include "common/text.h"
+#include "optable/opcode_rows.h"
+
+namespace vasko {
+namespace {
+
+using codegen_test::AssembleAt1000;
+using codegen_test::Expected;
+using codegen_test::Field;
+using codegen_test::LineResult;
+using codegen_test::RecordingErrors;
+using E = ErrorCode;
+
+// One instruction at address 1000 and the words it must give, operation
+// word first, each code part blank-separated as listed.
+struct Golden {
+  std::string_view line;
+  std::string_view code;
+};
+
+void ExpectGolden(std::span<const Golden> cases) {
+  for (const Golden& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    const LineResult r = AssembleAt1000(c.line);
+    EXPECT_EQ(r.Text(), c.code);
+    EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+    EXPECT_EQ(r.pass2Advance, r.pass1Advance);
+    EXPECT_EQ(r.EmittedBytes(), r.pass2Advance);
+  }
+}
+
+TEST(EncodeArithmetic, Golden) {
+  static constexpr Golden kCases[] = {
+      {"ADD.W (A0),D1", "D250"},
+      {"ADD.L D1,(A0)", "D390"},
+      {"ADD #5,D0", "D07C 0005"},
+      {"SUB.B D2,-(A3)", "9523"},
+      {"ADDA.W A1,A2", "D4C9"},
+      {"SUBA.L #4,A7", "9FFC 00000004"},
+      {"CMPA.L D0,A0", "B1C0"},
+      {"CMP.B D0,D1", "B200"},
+      {"CMP.L (A0),D0", "B090"},
+      {"CMPI.W #$10,D1", "0C41 0010"},
+      {"ADDI.L #1,(A0)", "0690 00000001"},
+      {"SUBI.B #1,D0", "0400 0001"},
+      {"ADDQ.W #8,D0", "5040"},
+      {"ADDQ.L #1,A0", "5288"},
+      {"ADDQ.W #1,4(A0)", "5268 0004"},
+      {"SUBQ.B #1,D7", "5307"},
+      {"ADDX.B -(A0),-(A1)", "D308"},
+      {"SUBX.L D1,D2", "9581"},
+      {"ABCD -(A1),-(A2)", "C509"},
+      {"SBCD D0,D1", "8300"},
+      {"CMPM.B (A0)+,(A1)+", "B308"},
+      {"MULU #10,D0", "C0FC 000A"},
+      {"MULS (A1)+,D3", "C7D9"},
+      {"DIVS #3,D2", "85FC 0003"},
+      {"DIVU D1,D0", "80C1"},
+      {"CHK (A0),D1", "4390"},
+      {"NEG.W D0", "4440"},
+      {"NEGX.L (A1)+", "4099"},
+      {"CLR.L -(A1)", "42A1"},
+      {"TST.B (A0)", "4A10"},
+      {"EXT.W D0", "4880"},
+      {"EXT.L D3", "48C3"},
+      {"NBCD D1", "4801"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeLogic, Golden) {
+  static constexpr Golden kCases[] = {
+      {"AND.W D0,D1", "C240"},
+      {"AND.B D3,(A1)", "C711"},
+      {"OR.L (A0),D2", "8490"},
+      {"EOR.W D1,(A0)", "B350"},
+      {"EORI.B #1,D0", "0A00 0001"},
+      {"ORI.L #255,D3", "0083 000000FF"},
+      {"ANDI.W #$00FF,D1", "0241 00FF"},
+      {"NOT.B D0", "4600"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeMoves, Golden) {
+  static constexpr Golden kCases[] = {
+      {"MOVE.W D1,D2", "3401"},
+      {"MOVE.L #1,D0", "203C 00000001"},
+      {"MOVE.W 4(A0,D1.L),D2", "3430 1804"},
+      {"MOVE.W -2(A0,A1.W),D0", "3030 90FE"},
+      {"MOVE.W 0(PC,D0.W),D1", "323B 0000"},
+      {"MOVE.B #-1,D0", "103C FFFF"},
+      {"MOVE.B #$FF,D0", "103C FFFF"},
+      {"MOVE.W #-32768,D0", "303C 8000"},
+      {"MOVE.W #$8000,D0", "303C 8000"},
+      {"MOVE.L $12345678,D0", "2039 12345678"},
+      {"MOVE.W D0,$1234.W", "31C0 1234"},
+      {"MOVE.L D0,$12345678", "23C0 12345678"},
+      {"MOVE.B (A0)+,-(A1)", "1318"},
+      {"MOVE.W 8(PC),D0", "303A 0008"},
+      {"MOVE.L 4(A0),8(A1)", "2368 0004 0008"},
+      {"MOVEA.W A0,A1", "3248"},
+      {"MOVEA.L #0,A0", "207C 00000000"},
+      {"MOVEQ #-1,D3", "76FF"},
+      {"MOVEQ #-128,D0", "7080"},
+      {"MOVEP.W D1,2(A0)", "0388 0002"},
+      {"MOVEP.L 4(A1),D2", "0549 0004"},
+      {"MOVE.W SR,D0", "40C0"},
+      {"MOVE D0,CCR", "44C0"},
+      {"MOVE.W (A0),SR", "46D0"},
+      {"MOVE A1,USP", "4E61"},
+      {"MOVE USP,A2", "4E6A"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeShiftsAndRotates, Golden) {
+  static constexpr Golden kCases[] = {
+      {"LSL.W #2,D1", "E549"},
+      {"ASR.L D2,D3", "E4A3"},
+      {"ASL.W #1,D0", "E340"},
+      {"LSR.B #8,D0", "E008"},
+      {"ROXR.W D1,D2", "E272"},
+      {"ROXL.L #1,D7", "E397"},
+      {"ROR.B #3,D4", "E61C"},
+      {"ROL (A0)", "E7D0"},
+      // The memory form ignores the size.
+      {"ASL.L (A0)", "E1D0"},
+      {"LSR (A1)+", "E2D9"},
+      {"ASL 4(A0)", "E1E8 0004"},
+      {"ROXL $1000.W", "E5F8 1000"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeBitOperations, Golden) {
+  static constexpr Golden kCases[] = {
+      {"BTST #3,D0", "0800 0003"},
+      {"BSET D1,(A0)", "03D0"},
+      {"BCLR #7,(A1)", "0891 0007"},
+      {"BCHG D2,D3", "0543"},
+      {"BTST D0,8(A0)", "0128 0008"},
+      {"BSET #0,$1234.W", "08F8 0000 1234"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeControl, Golden) {
+  static constexpr Golden kCases[] = {
+      {"LEA 8(PC),A0", "41FA 0008"},
+      {"LEA (A1),A2", "45D1"},
+      {"PEA 4(A7)", "486F 0004"},
+      {"JMP (A0)", "4ED0"},
+      {"JMP 2(A0,D0.W)", "4EF0 0002"},
+      {"JMP $12345678", "4EF9 12345678"},
+      {"JMP.S $1000", "4EF8 1000"},
+      {"JMP.S $8000", "4EF8 8000"},
+      {"JSR $12345678", "4EB9 12345678"},
+      {"JSR.S $1000", "4EB8 1000"},
+      {"LINK A6,#-8", "4E56 FFF8"},
+      {"UNLK A6", "4E5E"},
+      {"SWAP D5", "4845"},
+      {"STOP #$2700", "4E72 2700"},
+      {"TRAP #15", "4E4F"},
+      {"SEQ D0", "57C0"},
+      {"ST (A0)+", "50D8"},
+      {"SF D0", "51C0"},
+      {"SNE -(A1)", "56E1"},
+      {"TAS (A0)", "4AD0"},
+      {"NOP", "4E71"},
+      {"RTS", "4E75"},
+      {"RTE", "4E73"},
+      {"RTR", "4E77"},
+      {"TRAPV", "4E76"},
+      {"RESET", "4E70"},
+      {"ILLEGAL", "4AFC"},
+      // Extension words go by operand kind, used or not.
+      {"NOP #1", "4E71 0001"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeImmediateToStatus, Golden) {
+  static constexpr Golden kCases[] = {
+      {"ANDI #$0F,CCR", "023C 000F"},
+      {"ORI.W #$0700,SR", "007C 0700"},
+      {"EORI #1,CCR", "0A3C 0001"},
+      {"ANDI.W #$F8FF,SR", "027C F8FF"},
+      {"ORI #$10,CCR", "003C 0010"},
+      {"EORI.W #$2000,SR", "0A7C 2000"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeMovem, Golden) {
+  static constexpr Golden kCases[] = {
+      {"MOVEM.L D0-D3/A6,-(SP)", "48E7F002"},
+      {"MOVEM.W (A7)+,D0/A0", "4C9F0101"},
+      {"MOVEM.W D0/D1,(A0)", "48900003"},
+      {"MOVEM.W (A0),D0/D1", "4C900003"},
+      {"MOVEM.L 4(A0),D0-D7/A0-A6", "4CE87FFF 0004"},
+      {"MOVEM.L D0-A7,$1234.W", "48F8FFFF 1234"},
+      {"MOVEM.W 8(PC),D1/D2", "4CBA0006 0008"},
+  };
+  ExpectGolden(kCases);
+}
+
+TEST(EncodeExg, Golden) {
+  static constexpr Golden kCases[] = {
+      {"EXG D1,A2", "C38A"}, {"EXG A1,D2", "C589"}, {"EXG D0,D1", "C141"},
+      {"EXG A0,A1", "C149"}, {"EXG D7,D6", "CF46"}, {"EXG A7,A6", "CF4E"},
+  };
+  ExpectGolden(kCases);
+}
+
+// With the branch at 1000 its base is 1002.
+TEST(EncodeBranches, Golden) {
+  static constexpr Golden kCases[] = {
+      {"BEQ $1010", "6700 000E"},   {"BEQ.S $1010", "670E"},
+      {"BRA $1002", "6000 0000"},   {"BRA $1000", "6000 FFFE"},
+      {"BRA.S $1000", "60FE"},      {"BSR.S $1081", "617F"},
+      {"BNE.S $0F82", "6680"},      {"BRA.L $2000", "6000 0FFE"},
+      {"BSR $2000", "6100 0FFE"},   {"BHI.B $1004", "6202"},
+      {"DBRA D0,$1000", "51C8 FFFE"}, {"DBEQ D3,$1010", "57CB 000E"},
+      {"DBF D7,$1002", "51CF 0000"},  {"DBT.L D1,$1000", "50C9 FFFE"},
+  };
+  ExpectGolden(kCases);
+}
+
+// A line, the code it must still give (empty: not checked) and its errors.
+struct EdgeCase {
+  std::string_view line;
+  std::string_view code;
+  std::vector<Expected> errors;
+};
+
+void ExpectEdges(const std::vector<EdgeCase>& cases) {
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    const LineResult r = AssembleAt1000(c.line);
+    if (!c.code.empty()) {
+      EXPECT_EQ(r.Text(), c.code);
+    }
+    EXPECT_EQ(r.errors, r.Resolve(c.errors));
+    // Whatever the errors, the line keeps its pass-1 length.
+    EXPECT_EQ(r.pass2Advance, r.pass1Advance);
+    EXPECT_EQ(r.EmittedBytes(), r.pass2Advance);
+  }
+}
+
+const Expected kSrcSize{Field::kSrc, E::kOperandSize};
+const Expected kSrcMode{Field::kSrc, E::kModeNotAllowed};
+const Expected kSrcFormat{Field::kSrc, E::kOperandFormat};
+const Expected kDstMode{Field::kDst, E::kModeNotAllowed};
+const Expected kDstFormat{Field::kDst, E::kOperandFormat};
+const Expected kOpcodeSize{Field::kOpcode, E::kOperandSize};
+const Expected kOpcodeFormat{Field::kOpcode, E::kOperandFormat};
+const Expected kBranch{Field::kSrc, E::kRelativeBranch};
+
+TEST(EncodeErrors, RangesAndSigns) {
+  ExpectEdges({
+      {"ADDQ #0,D0", "", {kSrcSize}},
+      {"ADDQ #9,D0", "", {kSrcSize}},
+      {"SUBQ #-1,D0", "", {kSrcSize}},
+      {"LSL #9,D0", "", {kSrcSize}},
+      {"TRAP #16", "", {kSrcSize}},
+      {"TRAP #-1", "", {kSrcSize}},
+      {"MOVEQ #128,D0", "", {kSrcSize}},
+      {"MOVEQ #-129,D0", "", {kSrcSize}},
+      {"MOVE.B #$0FF,D0", "103C 00FF", {kSrcSize}},
+      {"MOVE.B #255,D0", "", {kSrcSize}},
+      {"MOVE.B #128,D0", "", {kSrcSize}},
+      {"MOVE.B #-128,D0", "103C FF80", {}},
+      {"MOVE.W #$08000,D0", "303C 8000", {kSrcSize}},
+      {"MOVE.W #32768,D0", "", {kSrcSize}},
+      {"MOVE.W #32767,D0", "303C 7FFF", {}},
+      // A long immediate is not checked.
+      {"MOVE.L #$80000000,D0", "203C 80000000", {}},
+      {"JMP.S $08000", "4EF8 8000", {kSrcSize}},
+      {"MOVE.W 200(A0,D1),D2", "", {kSrcSize}},
+      {"MOVE.W $12345(A0,D1),D2", "", {kSrcSize}},
+      {"MOVE.W 127(A0,D1),D2", "3430 107F", {}},
+      {"MOVE.W -128(A0,D1),D2", "3430 1080", {}},
+      {"MOVE.W -129(A0,D1),D2", "", {kSrcSize}},
+      {"MOVE.W 32768(A0),D2", "", {kSrcSize}},
+      {"MOVE.W -32768(A0),D2", "3428 8000", {}},
+      {"MOVE.W D2,$12345(A0)", "", {{Field::kDst, E::kOperandSize}}},
+      {"MOVE.W D2,200(A0,D1)", "", {{Field::kDst, E::kOperandSize}}},
+      // Unchecked data: the immediate groups, bit numbers, LINK, STOP,
+      // MOVEP's displacement.
+      {"ADDI.W #$12345,D0", "0640 2345", {}},
+      {"BTST #$12345,D0", "0800 2345", {}},
+      {"LINK A0,#$12345", "4E50 2345", {}},
+      {"STOP #$12345", "4E72 2345", {}},
+      {"MOVEP.W D0,$12345(A0)", "0188 2345", {}},
+  });
+}
+
+TEST(EncodeErrors, SizeSuffixes) {
+  ExpectEdges({
+      {"MOVE.B A0,D0", "", {kSrcSize}},
+      {"MOVEA.B A0,A1", "", {kOpcodeSize}},
+      {"EXT.B D0", "", {kOpcodeSize}},
+      {"ADDA.B D0,A0", "", {kOpcodeSize}},
+      {"CMPA.B D0,A0", "", {kOpcodeSize}},
+      {"CMP.B A0,D0", "", {kOpcodeSize}},
+      {"MOVEP.B D0,2(A0)", "", {kOpcodeSize}},
+      {"MOVEM.B D0/D1,(A0)", "", {kOpcodeSize}},
+      {"ADDQ.B #1,A0", "", {kOpcodeSize}},
+      // Two reports for one cause: the arithmetic form and the ADD rule.
+      {"ADD.B A0,D0", "", {kSrcSize, kOpcodeSize}},
+      {"AND.B A0,D0", "", {kSrcSize, kSrcMode}},
+  });
+}
+
+TEST(EncodeErrors, OperandForms) {
+  ExpectEdges({
+      {"RTS 4(A0)", "4E75 0004", {kSrcFormat}},
+      {"RTE D0", "", {kSrcFormat}},
+      {"STOP D0", "", {kSrcFormat}},
+      {"STOP #1,D0", "", {kSrcFormat}},
+      {"LINK D0,#2", "", {kSrcMode}},
+      {"SWAP A0", "", {kSrcFormat}},
+      {"UNLK D0", "", {kSrcFormat}},
+      {"ABCD D0,-(A1)", "", {kDstMode}},
+      {"ABCD -(A0),D1", "", {kDstMode}},
+      {"ABCD (A0),D1", "", {kSrcFormat}},
+      {"CMPM (A0)+,D1", "", {kDstMode}},
+      {"CMPM D0,D1", "", {kSrcFormat}},
+      {"ADDQ D0,D1", "", {kSrcFormat}},
+      {"LSL (A0),D1", "", {kSrcFormat}},
+      {"LSL D0,(A0)", "", {kSrcFormat}},
+      {"ROL D0", "", {kSrcMode}},
+      {"TRAP D0", "", {kSrcFormat}},
+      {"MOVEQ #1,A0", "", {kSrcFormat}},
+      {"ADDA D0,D1", "", {kDstMode}},
+      {"CMP D0,A0", "", {kDstMode}},
+      {"EOR (A0),D0", "", {kSrcMode, kSrcMode}},
+      {"EXT A0", "", {kSrcMode}},
+      {"MOVEP D0,D1", "", {kSrcMode}},
+      {"EXG D0,(A0)", "", {kSrcMode}},
+      {"BTST (A0),D0", "", {kSrcMode}},
+      {"BTST D0,#1", "", {kDstMode}},
+      {"MULU D0,A0", "", {kDstMode}},
+      {"MULU A0,D0", "", {kSrcMode}},
+      {"ADDQ #1,8(PC)", "", {kDstMode}},
+      {"CLR A0", "", {kSrcMode}},
+      {"CLR (A0),D0", "", {kSrcMode}},
+      {"LEA (A0),D0", "", {kDstMode}},
+      {"LEA (A0)+,A1", "", {kSrcMode}},
+      {"JMP D0", "", {kSrcMode}},
+      {"JMP (A0),D0", "", {kDstFormat}},
+      {"AND (A0),(A1)", "", {kSrcFormat}},
+      {"AND D0,A1", "", {kDstMode}},
+      {"ADD (A0),(A1)", "", {kSrcMode}},
+      {"ADD D0,8(PC)", "", {kDstMode}},
+      {"MOVE D0,A0", "", {kDstMode}},
+      {"MOVE D0,#1", "", {kDstMode}},
+      {"MOVE D0,8(PC)", "", {kDstMode}},
+      {"MOVE CCR,D0", "", {kSrcMode}},
+      {"MOVE A0,SR", "", {kSrcMode}},
+      {"MOVE SR,A0", "", {kDstMode}},
+      {"MOVE D0,USP", "", {kSrcMode}},
+      {"MOVE USP,D0", "", {kDstMode}},
+      {"ADDI #1,CCR", "", {kDstMode}},
+      {"SUBI #1,SR", "", {kDstMode}},
+      {"CMPI #1,CCR", "", {kDstMode}},
+      {"MOVEM D0,(A0)", "", {kSrcFormat}},
+      {"MOVEM D0/D1,(A0)+", "", {kDstMode}},
+      {"MOVEM -(A0),D0/D1", "", {kSrcMode}},
+      // Absent operands that an effective-address rule needs.
+      {"CLR", "4240", {kOpcodeFormat}},
+      {"TST.L", "4A80", {kOpcodeFormat}},
+      {"JMP", "4EC0", {kOpcodeFormat}},
+      {"ASL", "E1C0", {kOpcodeFormat}},
+      {"MOVE ,D0", "3000", {kOpcodeFormat}},
+      {"MOVE D0", "3000", {kDstMode}},
+  });
+}
+
+// MOVEM without a list has no mask; any other list keeps a zero word in its
+// place, so each line has the length pass 1 counted.
+TEST(EncodeErrors, RegisterListsOutsideMovem) {
+  ExpectEdges({
+      {"MOVEM (A0),(A1)", "4880", {kSrcFormat}},
+      {"MOVEM.W D0/D1,D2/D3", "48800003 0000", {kDstMode}},
+      {"MOVE.W D0/D1,D2", "3400 0000", {kSrcMode}},
+      {"ADD D0-D3,D4", "D840 0000", {kSrcMode}},
+      {"CLR D0/D1", "4240 0000", {kSrcMode}},
+  });
+}
+
+TEST(EncodeErrors, Branches) {
+  ExpectEdges({
+      {"BRA.S $1002", "6000", {kBranch}},
+      {"BSR.S $1082", "", {kBranch}},
+      {"BNE.S $0F81", "", {kBranch}},
+      {"DBF A0,$1000", "51C8 FFFE", {kSrcMode}},
+      {"DBRA D0,$9002", "", {{Field::kDst, E::kRelativeBranch}}},
+      // A branch without its target still has its length.
+      {"BRA", "6000 0000", {kOpcodeFormat}},
+      {"BRA.S", "6000", {kOpcodeFormat}},
+      {"DBRA D0", "51C8 0000", {kOpcodeFormat}},
+  });
+}
+
+// The word branch and DBcc reach base + 32767 and base - 32768, no further.
+TEST(EncodeBranches, WordReach) {
+  struct Reach {
+    std::string_view target;
+    std::string_view displacement;  // empty: out of reach
+  };
+  static constexpr Reach kCases[] = {
+      {"$18001", "7FFF"},
+      {"$18002", ""},
+      {"$08002", "8000"},  // $8002 would read as FFFF8002
+      {"$08001", ""},
+  };
+  for (const Reach& c : kCases) {
+    for (std::string_view op : {"BRA ", "DBRA D0,"}) {
+      const std::string line = std::string(op) + std::string(c.target);
+      SCOPED_TRACE(line);
+      const auto r = codegen_test::Assemble({" ORG $10000", " " + line});
+      const LineResult& branch = r[1];
+      if (c.displacement.empty()) {
+        ASSERT_EQ(branch.errors.size(), 1u);
+        EXPECT_EQ(branch.errors[0].code, E::kRelativeBranch);
+      } else {
+        EXPECT_TRUE(branch.errors.empty());
+        EXPECT_EQ(branch.Text().substr(5), c.displacement);
+      }
+      EXPECT_EQ(branch.EmittedBytes(), 4u);
+    }
+  }
+}
+
+// The byte count pass 1 gives an instruction from its operand kinds equals
+// what pass 2 emits for it, for every entry, size and pair of kinds, legal
+// or not: a mismatch would shift every later label.
+TEST(InstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
+  constexpr std::uint8_t kSizes[] = {kSizeWord, kSizeByte, kSizeWord,
+                                     kSizeLong, kSizeByte};
+  constexpr int kKinds = 17;
+  SourceLine line;
+  line.OpcodeColumn = 1;
+  line.SrcColumn = 8;
+  line.DstColumn = 14;
+  PassState pass;
+  RecordingErrors errors;
+  int checked = 0;
+  for (const OpcodeRecord& row : OpcodeRows()) {
+    for (std::uint8_t size : kSizes) {
+      for (int s = 0; s < kKinds; ++s) {
+        for (int d = 0; d < kKinds; ++d) {
+          LineState state;
+          state.OpWord = row.BaseWord;
+          state.FormatFlags = row.FormatFlags;
+          state.OperandFlags = row.OperandFlags;
+          state.OpSize = size;
+          state.Src.mode = static_cast<OperandMode>(s);
+          state.Src.reg = 3;
+          state.Src.column = line.SrcColumn;
+          state.Src.value = LongHex(0x12345678);
+          state.Dst.mode = static_cast<OperandMode>(d);
+          state.Dst.reg = 5;
+          state.Dst.column = line.DstColumn;
+          state.Dst.value = LongHex(0x00001004);
+          LineState sized = state;
+          SizeInstruction(sized);
+
+          ForceShortJump(state);
+          state.InstrLength = 0;
+          errors.reports.clear();
+          ObjectCode code;
+          InstructionEncoder encoder(state, pass, line, errors);
+          if (row.FormatFlags & kFmtDbcc) {
+            encoder.EncodeDbcc(LongHex(0x1000), code);
+          } else if (row.FormatFlags & kFmtBranch) {
+            encoder.EncodeBranch(LongHex(0x1000), code);
+          } else {
+            encoder.EncodeInstruction("D0/D1", "D2-D4", code);
+          }
+          const std::uint32_t emitted =
+              (code.Digits1 + code.Digits2 + code.Digits3) / 2u;
+          ASSERT_EQ(sized.InstrLength, emitted)
+              << TextView(row.Mnemonic) << " size " << int{size} << " kinds "
+              << s << "," << d;
+          ASSERT_EQ(pass.Advance.Value(), emitted);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 118 * 5 * kKinds * kKinds);
+}
+
+}  // namespace
+}  // namespace vasko
