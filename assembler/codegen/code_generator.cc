@@ -242,7 +242,9 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
     bool duplicate = false;
-    symbols_.LookupSymbol(fields.Label.data(), state_.Work1, duplicate);
+    SymbolName name = fields.Label;
+    name.back() = '\0';
+    symbols_.LookupSymbol(name.data(), state_.Work1, duplicate);
     if (CompareLongHex(state_.Work1, locationCounter) != 0) {
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }

@@ -66,9 +66,9 @@ TEST(PassOne, WorkedLengths) {
 TEST(PassOne, LabelAloneDefinesNothing) {
   const auto r = Assemble({"X", " DC.W X"});
   EXPECT_EQ(r[0].pass1Advance, 0u);
-  EXPECT_EQ(r[1].errors,
-            (std::vector<Reported>{{r[1].columns.SrcColumn,
-                                    E::kUndefinedSymbol}}));
+  EXPECT_EQ(
+      r[1].errors,
+      (std::vector<Reported>{{r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
 }
 
 // The label takes the odd address; the instruction starts at the next even
@@ -87,8 +87,8 @@ TEST(PassOne, OrgAlignsToWord) {
 }
 
 TEST(PassOne, DcAlignsBySize) {
-  const auto r = Assemble({" DC.B 1", "L DC.L 5", " DC.W L", " DC.W 1",
-                           " DC.B 1", " DC.W 'AB'"});
+  const auto r = Assemble(
+      {" DC.B 1", "L DC.L 5", " DC.W L", " DC.W 1", " DC.B 1", " DC.W 'AB'"});
   EXPECT_EQ(r[1].address, 4u);
   EXPECT_EQ(r[1].Text(), "00000005");
   EXPECT_EQ(r[2].Text(), "0004");
@@ -162,9 +162,8 @@ TEST(PassTwo, EquListsValueWithoutAddress) {
 }
 
 TEST(PassTwo, OrgAndEvenListNothing) {
-  const auto r =
-      Assemble({" ORG $2000", " NOP", " ORG $2001", " DC.B 1", " EVEN",
-                " NOP", " ORG *+4", " NOP"});
+  const auto r = Assemble({" ORG $2000", " NOP", " ORG $2001", " DC.B 1",
+                           " EVEN", " NOP", " ORG *+4", " NOP"});
   EXPECT_EQ(r[0].code.AddrDigits, 0);
   EXPECT_EQ(r[0].Text(), "");
   EXPECT_EQ(r[1].address, 0x2000u);
@@ -203,11 +202,9 @@ TEST(PassTwo, DcStrings) {
 TEST(PassTwo, DcStringWithoutClosingQuote) {
   const auto r = Assemble({" DC.B 'AB", " DC.B '"});
   EXPECT_EQ(r[0].Text(), "41");
-  EXPECT_EQ(r[0].errors,
-            r[0].Resolve({{Field::kSrc, E::kOperandFormat, 2}}));
+  EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kOperandFormat, 2}}));
   EXPECT_EQ(r[1].Text(), "");
-  EXPECT_EQ(r[1].errors,
-            r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
+  EXPECT_EQ(r[1].errors, r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
 }
 
 TEST(PassTwo, DcExpressions) {
@@ -217,9 +214,8 @@ TEST(PassTwo, DcExpressions) {
     std::uint32_t address;
   };
   static constexpr Dc kCases[] = {
-      {"DC.W 1", "0001", 2},   {"DC.L 1", "00000001", 4},
-      {"DC.B 300", "2C", 1},   {"DC.W -1", "FFFF", 2},
-      {"DC.B $1FF", "FF", 1},  {"DC 'A'", "41", 2},
+      {"DC.W 1", "0001", 2},  {"DC.L 1", "00000001", 4}, {"DC.B 300", "2C", 1},
+      {"DC.W -1", "FFFF", 2}, {"DC.B $1FF", "FF", 1},    {"DC 'A'", "41", 2},
   };
   for (const Dc& c : kCases) {
     SCOPED_TRACE(std::string(c.line));
@@ -272,8 +268,8 @@ TEST(PassTwo, ShortJumpToLabel) {
 }
 
 TEST(PassTwo, BranchesToLabels) {
-  const auto r =
-      Assemble({"TOP NOP", " BNE.S TOP", " BRA DOWN", " DBRA D1,TOP", "DOWN RTS"});
+  const auto r = Assemble(
+      {"TOP NOP", " BNE.S TOP", " BRA DOWN", " DBRA D1,TOP", "DOWN RTS"});
   EXPECT_EQ(r[1].Text(), "66FC");
   EXPECT_EQ(r[2].Text(), "6000 0006");
   EXPECT_EQ(r[3].Text(), "51C9 FFF6");
@@ -285,12 +281,12 @@ TEST(PassTwo, BranchesToLabels) {
 // emits exactly that many bytes.
 TEST(InstructionLength, SourceLinesOfEveryKindPair) {
   static constexpr std::string_view kOperands[] = {
-      "D3",       "A2",         "(A1)",      "(A1)+", "-(A1)",
-      "4(A1)",    "4(A1,D2.L)", "$1234.W",   "$12345678",
-      "8(PC)",    "8(PC,A1.W)", "#5",        "D0-D3/A6",
-      "SR",       "CCR",        "USP",       ""};
-  static constexpr std::string_view kSuffixes[] = {"", ".B", ".W", ".L",
-                                                   ".S"};
+      "D3",        "A2",    "(A1)",       "(A1)+",
+      "-(A1)",     "4(A1)", "4(A1,D2.L)", "$1234.W",
+      "$12345678", "8(PC)", "8(PC,A1.W)", "#5",
+      "D0-D3/A6",  "SR",    "CCR",        "USP",
+      ""};
+  static constexpr std::string_view kSuffixes[] = {"", ".B", ".W", ".L", ".S"};
   for (const OpcodeRecord& row : OpcodeRows()) {
     const std::string mnemonic(TextView(row.Mnemonic));
     std::vector<std::string> lines;

@@ -101,8 +101,7 @@ const OpcodeTable& TestOpcodeTable() {
     std::string bytes;
     for (const OpcodeRecord& row : OpcodeRows()) {
       const RecordBytes record = EncodeRecord(row);
-      bytes.append(reinterpret_cast<const char*>(record.data()),
-                   record.size());
+      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
     dir.WriteFile(kOpcodeFileName, bytes);
     PosixFileSystem files(dir.Path(), dir.Path(), dir.Path());

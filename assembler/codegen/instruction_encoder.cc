@@ -18,6 +18,7 @@ constexpr int kIndexRegShift = 12;
 constexpr std::uint16_t kModeSeven = 0x0038;
 constexpr std::uint16_t kMoveModeSeven = 0x01C0;
 constexpr std::uint8_t kLastEaMode = 11;
+constexpr std::uint8_t kModeSetBits = 16;
 constexpr std::uint8_t kLastRegisterMode = 6;
 constexpr std::uint8_t kFirstModeSeven = 7;
 
@@ -198,7 +199,7 @@ void InstructionEncoder::EncodeEA(OperandInfo& op, std::uint16_t forbidden) {
     Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
     return;
   }
-  if (Has(forbidden, static_cast<std::uint16_t>(1u << m))) {
+  if (m < kModeSetBits && Has(forbidden, static_cast<std::uint16_t>(1u << m))) {
     Report(op.column, ErrorCode::kModeNotAllowed);
     return;
   }
@@ -288,8 +289,8 @@ void InstructionEncoder::EncodeFormat() {
           (s_.OpWord & kShiftKeepRegisterForm) | Reg(dst));
       SizeBits(0, kSizeFieldWord, kSizeFieldLong);
       if (src.mode == Mode::kDataReg) {
-        s_.OpWord |= static_cast<std::uint16_t>(kShiftRegisterCount |
-                                                HighReg(src));
+        s_.OpWord |=
+            static_cast<std::uint16_t>(kShiftRegisterCount | HighReg(src));
       } else if (src.mode == Mode::kImmediate) {
         EncodeQuickCount();
       } else {
@@ -335,8 +336,8 @@ void InstructionEncoder::EncodeFormat() {
       s_.OpWord |= HighReg(dst);
       if (src.mode == Mode::kAddrReg) ByteSizeError(line_.SrcColumn);
     } else {
-      s_.OpWord |= static_cast<std::uint16_t>(HighReg(src) |
-                                              kDirectionToMemory);
+      s_.OpWord |=
+          static_cast<std::uint16_t>(HighReg(src) | kDirectionToMemory);
     }
     SizeBits(0, kSizeFieldWord, kSizeFieldLong);
   }
@@ -407,8 +408,8 @@ void InstructionEncoder::EncodeGeneralMove() {
       dst.mode == Mode::kImmediate) {
     Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
   } else if (m <= kLastRegisterMode) {
-    s_.OpWord |= static_cast<std::uint16_t>((m << kMoveModeShift) |
-                                            HighReg(dst));
+    s_.OpWord |=
+        static_cast<std::uint16_t>((m << kMoveModeShift) | HighReg(dst));
   } else {
     s_.OpWord |= static_cast<std::uint16_t>(
         kMoveModeSeven | ((m - kFirstModeSeven) << kHighRegisterShift));
@@ -601,17 +602,17 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
     const Mode sm = s_.Src.mode;
     const Mode dm = s_.Dst.mode;
     if (sm == Mode::kDataReg && dm == Mode::kDataReg) {
-      s_.OpWord |= static_cast<std::uint16_t>(kExgData | HighReg(s_.Src) |
-                                              Reg(s_.Dst));
+      s_.OpWord |=
+          static_cast<std::uint16_t>(kExgData | HighReg(s_.Src) | Reg(s_.Dst));
     } else if (sm == Mode::kAddrReg && dm == Mode::kAddrReg) {
       s_.OpWord |= static_cast<std::uint16_t>(kExgAddress | HighReg(s_.Src) |
                                               Reg(s_.Dst));
     } else if (sm == Mode::kAddrReg && dm == Mode::kDataReg) {
-      s_.OpWord |= static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Dst) |
-                                              Reg(s_.Src));
+      s_.OpWord |=
+          static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Dst) | Reg(s_.Src));
     } else if (sm == Mode::kDataReg && dm == Mode::kAddrReg) {
-      s_.OpWord |= static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Src) |
-                                              Reg(s_.Dst));
+      s_.OpWord |=
+          static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Src) | Reg(s_.Dst));
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -632,11 +633,9 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
   if (code.Digits1 > kOperationWordDigits) {
     code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | maskWord);
   }
-  code.Digits2 =
-      CountExtension(s_.Src.mode, s_.OpSize, s_.InstrLength, true);
+  code.Digits2 = CountExtension(s_.Src.mode, s_.OpSize, s_.InstrLength, true);
   code.Code2 = s_.Src.value;
-  code.Digits3 =
-      CountExtension(s_.Dst.mode, s_.OpSize, s_.InstrLength, true);
+  code.Digits3 = CountExtension(s_.Dst.mode, s_.OpSize, s_.InstrLength, true);
   code.Code3 = s_.Dst.value;
 
   // Pass 1 gave every register list a word; one that is not MOVEM's mask
@@ -655,8 +654,8 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
   }
 
   if (ImmediateInOpWord(s_)) {
-    s_.InstrLength = static_cast<std::uint16_t>(s_.InstrLength -
-                                                code.Digits2 / 2);
+    s_.InstrLength =
+        static_cast<std::uint16_t>(s_.InstrLength - code.Digits2 / 2);
     code.Digits2 = 0;
   }
   CardToLongHex(s_.InstrLength, pass_.Advance);
@@ -697,10 +696,10 @@ void InstructionEncoder::EncodeBranch(LongHex locationCounter,
     // No target to measure: the line keeps its length.
     Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
   } else {
-    displacement = RelativeDisplacement(
-        s_.Src.value, s_.Work1,
-        shortForm ? kShortBranchLimit : kWordBranchLimit, line_.SrcColumn,
-        shortForm);
+    displacement =
+        RelativeDisplacement(s_.Src.value, s_.Work1,
+                             shortForm ? kShortBranchLimit : kWordBranchLimit,
+                             line_.SrcColumn, shortForm);
   }
   if (shortForm) {
     s_.InstrLength = kShortBranchBytes;
@@ -721,8 +720,7 @@ void InstructionEncoder::EncodeBranch(LongHex locationCounter,
   CardToLongHex(s_.InstrLength, pass_.Advance);
 }
 
-void InstructionEncoder::EncodeDbcc(LongHex locationCounter,
-                                    ObjectCode& code) {
+void InstructionEncoder::EncodeDbcc(LongHex locationCounter, ObjectCode& code) {
   std::uint16_t reg = 0;
   if (s_.Src.mode == Mode::kDataReg) {
     reg = Reg(s_.Src);
@@ -735,9 +733,8 @@ void InstructionEncoder::EncodeDbcc(LongHex locationCounter,
   if (s_.Dst.mode == Mode::kNoOperand) {
     Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
   } else {
-    displacement = RelativeDisplacement(s_.Dst.value, s_.Work1,
-                                        kWordBranchLimit, line_.DstColumn,
-                                        false);
+    displacement = RelativeDisplacement(
+        s_.Dst.value, s_.Work1, kWordBranchLimit, line_.DstColumn, false);
   }
   s_.InstrLength = kWordBranchBytes;
   CardToLongHex(s_.InstrLength, pass_.Advance);

@@ -81,14 +81,10 @@ TEST(EncodeArithmetic, Golden) {
 
 TEST(EncodeLogic, Golden) {
   static constexpr Golden kCases[] = {
-      {"AND.W D0,D1", "C240"},
-      {"AND.B D3,(A1)", "C711"},
-      {"OR.L (A0),D2", "8490"},
-      {"EOR.W D1,(A0)", "B350"},
-      {"EORI.B #1,D0", "0A00 0001"},
-      {"ORI.L #255,D3", "0083 000000FF"},
-      {"ANDI.W #$00FF,D1", "0241 00FF"},
-      {"NOT.B D0", "4600"},
+      {"AND.W D0,D1", "C240"},           {"AND.B D3,(A1)", "C711"},
+      {"OR.L (A0),D2", "8490"},          {"EOR.W D1,(A0)", "B350"},
+      {"EORI.B #1,D0", "0A00 0001"},     {"ORI.L #255,D3", "0083 000000FF"},
+      {"ANDI.W #$00FF,D1", "0241 00FF"}, {"NOT.B D0", "4600"},
   };
   ExpectGolden(kCases);
 }
@@ -146,12 +142,9 @@ TEST(EncodeShiftsAndRotates, Golden) {
 
 TEST(EncodeBitOperations, Golden) {
   static constexpr Golden kCases[] = {
-      {"BTST #3,D0", "0800 0003"},
-      {"BSET D1,(A0)", "03D0"},
-      {"BCLR #7,(A1)", "0891 0007"},
-      {"BCHG D2,D3", "0543"},
-      {"BTST D0,8(A0)", "0128 0008"},
-      {"BSET #0,$1234.W", "08F8 0000 1234"},
+      {"BTST #3,D0", "0800 0003"},    {"BSET D1,(A0)", "03D0"},
+      {"BCLR #7,(A1)", "0891 0007"},  {"BCHG D2,D3", "0543"},
+      {"BTST D0,8(A0)", "0128 0008"}, {"BSET #0,$1234.W", "08F8 0000 1234"},
   };
   ExpectGolden(kCases);
 }
@@ -193,12 +186,9 @@ TEST(EncodeControl, Golden) {
 
 TEST(EncodeImmediateToStatus, Golden) {
   static constexpr Golden kCases[] = {
-      {"ANDI #$0F,CCR", "023C 000F"},
-      {"ORI.W #$0700,SR", "007C 0700"},
-      {"EORI #1,CCR", "0A3C 0001"},
-      {"ANDI.W #$F8FF,SR", "027C F8FF"},
-      {"ORI #$10,CCR", "003C 0010"},
-      {"EORI.W #$2000,SR", "0A7C 2000"},
+      {"ANDI #$0F,CCR", "023C 000F"}, {"ORI.W #$0700,SR", "007C 0700"},
+      {"EORI #1,CCR", "0A3C 0001"},   {"ANDI.W #$F8FF,SR", "027C F8FF"},
+      {"ORI #$10,CCR", "003C 0010"},  {"EORI.W #$2000,SR", "0A7C 2000"},
   };
   ExpectGolden(kCases);
 }
@@ -227,11 +217,11 @@ TEST(EncodeExg, Golden) {
 // With the branch at 1000 its base is 1002.
 TEST(EncodeBranches, Golden) {
   static constexpr Golden kCases[] = {
-      {"BEQ $1010", "6700 000E"},   {"BEQ.S $1010", "670E"},
-      {"BRA $1002", "6000 0000"},   {"BRA $1000", "6000 FFFE"},
-      {"BRA.S $1000", "60FE"},      {"BSR.S $1081", "617F"},
-      {"BNE.S $0F82", "6680"},      {"BRA.L $2000", "6000 0FFE"},
-      {"BSR $2000", "6100 0FFE"},   {"BHI.B $1004", "6202"},
+      {"BEQ $1010", "6700 000E"},     {"BEQ.S $1010", "670E"},
+      {"BRA $1002", "6000 0000"},     {"BRA $1000", "6000 FFFE"},
+      {"BRA.S $1000", "60FE"},        {"BSR.S $1081", "617F"},
+      {"BNE.S $0F82", "6680"},        {"BRA.L $2000", "6000 0FFE"},
+      {"BSR $2000", "6100 0FFE"},     {"BHI.B $1004", "6202"},
       {"DBRA D0,$1000", "51C8 FFFE"}, {"DBEQ D3,$1010", "57CB 000E"},
       {"DBF D7,$1002", "51CF 0000"},  {"DBT.L D1,$1000", "50C9 FFFE"},
   };
@@ -449,8 +439,8 @@ TEST(EncodeBranches, WordReach) {
 // what pass 2 emits for it, for every entry, size and pair of kinds, legal
 // or not: a mismatch would shift every later label.
 TEST(InstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
-  constexpr std::uint8_t kSizes[] = {kSizeWord, kSizeByte, kSizeWord,
-                                     kSizeLong, kSizeByte};
+  constexpr std::uint8_t kSizes[] = {kSizeWord, kSizeByte, kSizeWord, kSizeLong,
+                                     kSizeByte};
   constexpr int kKinds = 17;
   SourceLine line;
   line.OpcodeColumn = 1;
