@@ -1,0 +1,92 @@
+#include "optable/opcode_table.h"
+
+#include <memory>
+#include <string_view>
+
+namespace vasko {
+
+namespace {
+
+// The working folder first, then the program's folder, then the data folder.
+constexpr std::string_view kTableNames[] = {"OPCODE.DAT", "A:OPCODE.DAT",
+                                            "B:OPCODE.DAT"};
+
+// Character by character by code, up to the terminator; a prefix first.
+int CompareMnemonics(const MnemonicKey& a, const MnemonicKey& b) {
+  for (std::size_t i = 0; i < kMnemonicSize; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+[[noreturn]] void StopWith(Console& console, std::string_view first,
+                           std::string_view name, std::string_view last) {
+  console.Write(first);
+  console.Write(name);
+  console.Write(last);
+  console.EndLine();
+  StopProgram(console);
+}
+
+}  // namespace
+
+void OpcodeTable::LoadOpcodeTable(FileSystem& files, Console& console) {
+  std::unique_ptr<InputFile> file;
+  std::string_view opened;
+  for (const std::string_view name : kTableNames) {
+    file = files.Open(name);
+    if (file != nullptr) {
+      opened = name;
+      break;
+    }
+  }
+  if (file == nullptr) StopWith(console, "Can't Find '", kOpcodeFileName, "'");
+
+  // Read into a copy so that a file cut short never leaves a table half
+  // loaded: the assembler would encode with rows that do not exist.
+  std::array<OpcodeRecord, kOpcodeCount> loaded{};
+  bool complete = true;
+  for (OpcodeRecord& entry : loaded) {
+    RecordBytes bytes{};
+    if (file->ReadBlock(bytes.data(), bytes.size()) != bytes.size()) {
+      complete = false;
+      break;
+    }
+    entry = DecodeRecord(bytes);
+  }
+  file->Close();
+  if (!complete) {
+    StopWith(console, "Can't Read '", opened, "' -- File Incomplete.");
+  }
+  entries_ = loaded;
+}
+
+bool OpcodeTable::LookupOpcode(const MnemonicKey& mnemonic,
+                               std::uint16_t column, std::uint16_t& baseWord,
+                               std::uint16_t& formatFlags,
+                               std::uint16_t& operandFlags,
+                               ErrorSink& errors) const {
+  std::size_t low = 0;
+  std::size_t high = entries_.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const int order = CompareMnemonics(mnemonic, entries_[middle].Mnemonic);
+    if (order < 0) {
+      high = middle;
+    } else if (order > 0) {
+      low = middle + 1;
+    } else {
+      baseWord = entries_[middle].BaseWord;
+      formatFlags = entries_[middle].FormatFlags;
+      operandFlags = entries_[middle].OperandFlags;
+      return true;
+    }
+  }
+  errors.ReportError(column, ErrorCode::kNoSuchOpcode);
+  return false;
+}
+
+}  // namespace vasko

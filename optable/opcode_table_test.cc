@@ -1,0 +1,247 @@
+#include "optable/opcode_table.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "gtest/gtest.h"
+#include "optable/opcode_rows.h"
+#include "platform/posix_platform.h"
+#include "platform/test_platform.h"
+
+namespace vasko {
+namespace {
+
+struct Reported {
+  std::uint16_t column;
+  ErrorCode code;
+};
+
+class RecordingSink final : public ErrorSink {
+ public:
+  void ReportError(std::uint16_t column, ErrorCode code) override {
+    reports.push_back({column, code});
+  }
+  std::vector<Reported> reports;
+};
+
+std::string TableBytes(const std::array<OpcodeRecord, kOpcodeCount>& rows) {
+  std::string bytes;
+  for (const OpcodeRecord& row : rows) {
+    const RecordBytes record = EncodeRecord(row);
+    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+  return bytes;
+}
+
+MnemonicKey Key(std::string_view name) {
+  MnemonicKey key{};
+  SetText(key, name);
+  return key;
+}
+
+// A working folder, a program folder ("A:") and a data folder ("B:").
+class OpcodeTableTest : public ::testing::Test {
+ protected:
+  OpcodeTableTest()
+      : files_(dir_.PathOf("work"), dir_.PathOf("prog"), dir_.PathOf("data")) {
+    for (const char* sub : {"work", "prog", "data"}) {
+      std::filesystem::create_directories(dir_.PathOf(sub));
+    }
+  }
+
+  // The rows with ABCD's base word marked, so a test can tell which copy
+  // was loaded.
+  static std::string MarkedTable(std::uint16_t mark) {
+    auto rows = OpcodeRows();
+    rows[0].BaseWord = mark;
+    return TableBytes(rows);
+  }
+
+  std::uint16_t LoadedMark() {
+    std::uint16_t base = 0, format = 0, operand = 0;
+    RecordingSink sink;
+    if (!table_.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink)) {
+      return 0;
+    }
+    return base;
+  }
+
+  // Loads, and returns the stop status or -1 when the load went through.
+  int Load() {
+    try {
+      table_.LoadOpcodeTable(files_, console_);
+    } catch (const ProgramStop& stop) {
+      return stop.status;
+    }
+    return -1;
+  }
+
+  TempDir dir_;
+  PosixFileSystem files_;
+  ScriptedConsole console_;
+  OpcodeTable table_;
+};
+
+TEST_F(OpcodeTableTest, FindsEveryEntryWithItsThreeWords) {
+  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  ASSERT_EQ(Load(), -1);
+  EXPECT_EQ(console_.Output(), "");
+  RecordingSink sink;
+  for (const OpcodeRecord& row : OpcodeRows()) {
+    std::uint16_t base = 0xDEAD, format = 0xDEAD, operand = 0xDEAD;
+    EXPECT_TRUE(table_.LookupOpcode(row.Mnemonic, 9, base, format, operand,
+                                    sink))
+        << TextView(row.Mnemonic);
+    EXPECT_EQ(base, row.BaseWord) << TextView(row.Mnemonic);
+    EXPECT_EQ(format, row.FormatFlags) << TextView(row.Mnemonic);
+    EXPECT_EQ(operand, row.OperandFlags) << TextView(row.Mnemonic);
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
+  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  ASSERT_EQ(Load(), -1);
+  struct Case {
+    const char* name;
+    std::uint16_t base, format, operand;
+  };
+  const Case cases[] = {
+      {"ABCD", 0xC100, 0x0007, 0x0000}, {"ADD", 0xD000, 0x0200, 0x2000},
+      {"ADDA", 0xD000, 0x0400, 0x0040}, {"ADDI", 0x0600, 0x0000, 0x0422},
+      {"ADDQ", 0x5000, 0x0008, 0x0202}, {"ADDX", 0xD100, 0x0007, 0x0002},
+      {"MOVE", 0x0000, 0x0000, 0x8008}, {"MOVEA", 0x0040, 0x0004, 0x0050},
+      {"MOVEM", 0x4880, 0x0000, 0x4024}, {"MOVEP", 0x0008, 0x4000, 0x0020},
+      {"MOVEQ", 0x7000, 0x0100, 0x0000}, {"DBF", 0x51C8, 0x0040, 0x0000},
+      {"DBRA", 0x51C8, 0x0040, 0x0000}, {"SWAP", 0x4840, 0x0002, 0x0000},
+      {"PEA", 0x4840, 0x0000, 0x0800},  {"ST", 0x50C0, 0x0000, 0x0400},
+      {"STOP", 0x4E72, 0x0000, 0x0020}, {"UNLK", 0x4E58, 0x0002, 0x0000},
+  };
+  RecordingSink sink;
+  for (const Case& c : cases) {
+    std::uint16_t base = 0, format = 0, operand = 0;
+    ASSERT_TRUE(table_.LookupOpcode(Key(c.name), 1, base, format, operand,
+                                    sink))
+        << c.name;
+    EXPECT_EQ(base, c.base) << c.name;
+    EXPECT_EQ(format, c.format) << c.name;
+    EXPECT_EQ(operand, c.operand) << c.name;
+  }
+}
+
+TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
+  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  ASSERT_EQ(Load(), -1);
+  const char* const misses[] = {
+      "MOVX",     "move",     "A",   "AAAA",    "ZZZZ",     "ABC",
+      "ABCDE",    "UNLKX",    "",    "ADDQ.W",  "ILLEGALS", "MOVEMXYZ",
+      "ADD ",     "\x80",     "UNL", "BRA.S",
+  };
+  std::uint16_t column = 10;
+  for (const char* name : misses) {
+    RecordingSink sink;
+    std::uint16_t base = 0x1111, format = 0x2222, operand = 0x3333;
+    EXPECT_FALSE(table_.LookupOpcode(Key(name), column, base, format, operand,
+                                     sink))
+        << name;
+    EXPECT_EQ(base, 0x1111) << name;
+    EXPECT_EQ(format, 0x2222) << name;
+    EXPECT_EQ(operand, 0x3333) << name;
+    ASSERT_EQ(sink.reports.size(), 1u) << name;
+    EXPECT_EQ(sink.reports[0].column, column);
+    EXPECT_EQ(sink.reports[0].code, ErrorCode::kNoSuchOpcode);
+    ++column;
+  }
+}
+
+TEST_F(OpcodeTableTest, KeyIsComparedUpToItsTerminatorOnly) {
+  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  ASSERT_EQ(Load(), -1);
+  RecordingSink sink;
+  std::uint16_t base = 0, format = 0, operand = 0;
+  const MnemonicKey with_rubbish = {'R', 'T', 'S', '\0', 'X', 'Y', 'Z', 'W', 'V'};
+  EXPECT_TRUE(table_.LookupOpcode(with_rubbish, 1, base, format, operand, sink));
+  EXPECT_EQ(base, 0x4E75);
+  // Nine characters and no terminator: no name is that long.
+  const MnemonicKey unterminated = {'M', 'O', 'V', 'E', 'M', 'M', 'M', 'M', 'M'};
+  EXPECT_FALSE(table_.LookupOpcode(unterminated, 1, base, format, operand, sink));
+  EXPECT_EQ(sink.reports.size(), 1u);
+}
+
+TEST_F(OpcodeTableTest, SearchesWorkingThenProgramThenDataFolder) {
+  dir_.WriteFile("data/OPCODE.DAT", MarkedTable(0xB000));
+  ASSERT_EQ(Load(), -1);
+  EXPECT_EQ(LoadedMark(), 0xB000);
+
+  dir_.WriteFile("prog/OPCODE.DAT", MarkedTable(0xA000));
+  ASSERT_EQ(Load(), -1);
+  EXPECT_EQ(LoadedMark(), 0xA000);
+
+  // The name is matched in any case, as every file name is.
+  dir_.WriteFile("work/opcode.dat", MarkedTable(0x1000));
+  ASSERT_EQ(Load(), -1);
+  EXPECT_EQ(LoadedMark(), 0x1000);
+  EXPECT_EQ(console_.Output(), "");
+}
+
+TEST_F(OpcodeTableTest, MissingEverywhereStopsWithItsMessage) {
+  EXPECT_EQ(Load(), kStopStatus);
+  EXPECT_EQ(console_.Output(), "Can't Find 'OPCODE.DAT'\n");
+  EXPECT_EQ(LoadedMark(), 0);
+}
+
+TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
+  struct Case {
+    const char* path;
+    std::size_t size;
+    const char* message;
+  };
+  const std::string full = TableBytes(OpcodeRows());
+  const Case cases[] = {
+      {"work/OPCODE.DAT", 0, "Can't Read 'OPCODE.DAT' -- File Incomplete.\n"},
+      {"work/OPCODE.DAT", 1769,
+       "Can't Read 'OPCODE.DAT' -- File Incomplete.\n"},
+      {"prog/OPCODE.DAT", 15, "Can't Read 'A:OPCODE.DAT' -- File Incomplete.\n"},
+      {"data/OPCODE.DAT", 1000,
+       "Can't Read 'B:OPCODE.DAT' -- File Incomplete.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const char* sub : {"work", "prog", "data"}) {
+      std::filesystem::create_directories(dir.PathOf(sub));
+    }
+    dir.WriteFile(c.path, full.substr(0, c.size));
+    PosixFileSystem files(dir.PathOf("work"), dir.PathOf("prog"),
+                          dir.PathOf("data"));
+    ScriptedConsole console;
+    OpcodeTable table;
+    EXPECT_THROW(
+        {
+          try {
+            table.LoadOpcodeTable(files, console);
+          } catch (const ProgramStop& stop) {
+            EXPECT_EQ(stop.status, kStopStatus);
+            throw;
+          }
+        },
+        ProgramStop)
+        << c.path << " " << c.size;
+    EXPECT_EQ(console.Output(), c.message);
+    // Not even the rows that were there.
+    RecordingSink sink;
+    std::uint16_t base = 7, format = 7, operand = 7;
+    EXPECT_FALSE(table.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink));
+    EXPECT_EQ(base, 7);
+  }
+}
+
+TEST_F(OpcodeTableTest, LongerFileUsesItsFirstRecords) {
+  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()) + "trailing");
+  ASSERT_EQ(Load(), -1);
+  EXPECT_EQ(LoadedMark(), 0xC100);
+}
+
+}  // namespace
+}  // namespace vasko
