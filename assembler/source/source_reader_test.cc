@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -332,6 +333,44 @@ TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
             "\n"
             "     4   \n"
             "         Missing END Pseudo-Op.\n");
+}
+
+TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
+  std::mt19937 random(80);
+  const std::string alphabet = " \t\t'''(()),,,;;*abcXYZ09.#$%-+\x7F\x80\xFF";
+  std::string bytes;
+  for (int line = 0; line < 3000; ++line) {
+    const int length = static_cast<int>(random() % 120);
+    for (int i = 0; i < length; ++i) {
+      bytes += random() % 8 == 0 ? static_cast<char>(random() % 256)
+                                 : alphabet[random() % alphabet.size()];
+    }
+    bytes += '\n';
+  }
+  MemorySource file(bytes);
+  bool end = false;
+  while (!end) {
+    SourceFields fields;
+    reader_.GetLine(file, sink_, end, fields);
+    const SourceLine& line = reader_.Line();
+    ASSERT_LE(TextLength(line.LineBuffer.data(), kLineBufferSize),
+              kMaxLineLength);
+    ASSERT_LT(TextLength(fields.Label.data(), fields.Label.size()),
+              fields.Label.size());
+    ASSERT_LT(TextLength(fields.Opcode.data(), fields.Opcode.size()),
+              fields.Opcode.size());
+    ASSERT_LT(TextLength(fields.SrcOperand.data(), fields.SrcOperand.size()),
+              fields.SrcOperand.size());
+    ASSERT_LT(TextLength(fields.DstOperand.data(), fields.DstOperand.size()),
+              fields.DstOperand.size());
+    for (std::uint16_t column :
+         {line.OpcodeColumn, line.SrcColumn, line.DstColumn}) {
+      ASSERT_LE(column, kMaxLineLength);
+    }
+  }
+  for (const Reported& r : sink_.reported) {
+    ASSERT_LE(r.column, kMaxLineLength + 1);
+  }
 }
 
 // The same reads through the real file layer.
