@@ -1,0 +1,140 @@
+// vasko on a real terminal: a pseudo-terminal stands in for the operator's
+// console, so the key wait runs exactly as it does for a person at it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/test_platform.h"
+#include "tests/e2e_support.h"
+
+namespace vasko {
+namespace {
+
+// A safety net against a hung child, not a measure of speed.
+constexpr int kPollMilliseconds = 100;
+constexpr int kMaxPolls = 600;
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class TerminalRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  // vasko with the terminal as its controlling terminal and standard files.
+  void Start() {
+    const std::string program = e2e::VaskoPath();
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      close(master_);
+      close(slave_);
+      if (chdir(folder_.Path().c_str()) != 0) _exit(127);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads what the terminal shows; false when nothing arrived.
+  bool ReadSome() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, kPollMilliseconds) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    shown_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  bool Shows(std::string_view text) const {
+    return shown_.find(text) != std::string::npos;
+  }
+
+  // The exit status once the child has ended; -1 if it did not.
+  int WaitForExit() {
+    for (int i = 0; i < kMaxPolls; ++i) {
+      ReadSome();
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        while (ReadSome()) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+
+  TempDir folder_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  std::string shown_;
+};
+
+TEST_F(TerminalRun, ControlCAtTheFirstPromptStopsAndRestoresTheTerminal) {
+  folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
+  Start();
+  int polls = 0;
+  while (!Shows("Enter Source Filename: ") && polls++ < kMaxPolls) ReadSome();
+  ASSERT_TRUE(Shows("Enter Source Filename: ")) << shown_;
+  Type("test\r");
+  polls = 0;
+  const char* prompt = "Hit Any key to continue (^C to Terminate) ...";
+  while (!Shows(prompt) && polls++ < kMaxPolls) ReadSome();
+  ASSERT_TRUE(Shows(prompt)) << shown_;
+  // The key is typed once the program waits for it in its key mode, so
+  // that the ^C reaches it as a key.
+  termios now{};
+  polls = 0;
+  while (tcgetattr(slave_, &now) == 0 && SameSettings(now, before_) &&
+         polls++ < kMaxPolls) {
+    ReadSome();
+  }
+  EXPECT_FALSE(SameSettings(now, before_)) << "the key wait took no key mode";
+  Type("\x03");
+  EXPECT_EQ(WaitForExit(), 2) << shown_;
+  EXPECT_TRUE(Shows("Assembly Terminated by Operator.")) << shown_;
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(SameSettings(after, before_));
+  // Nothing of pass 2 ran.
+  EXPECT_FALSE(Shows("PASS 2")) << shown_;
+}
+
+}  // namespace
+}  // namespace vasko
