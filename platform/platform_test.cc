@@ -222,6 +222,20 @@ TEST(FileSystemDrives, DriveWithoutFolderHoldsNoFiles) {
   EXPECT_NE(files.Open("OPCODE.DAT"), nullptr);
 }
 
+TEST(FileSystemDrives, RelativeDataFolderIsTakenFromTheProgramFolder) {
+  TempDir dir;
+  dir.WriteFile("share/vasko/OPCODE.DAT", "installed");
+  std::filesystem::create_directories(dir.PathOf("bin"));
+  PosixFileSystem files("", dir.PathOf("bin"), "../share/vasko");
+  auto file = files.Open("B:OPCODE.DAT");
+  ASSERT_NE(file, nullptr);
+  char bytes[16] = {};
+  EXPECT_EQ(std::string(bytes, file->ReadBlock(bytes, sizeof bytes)),
+            "installed");
+  PosixFileSystem no_program("", "", "../share/vasko");
+  EXPECT_EQ(no_program.Open("B:OPCODE.DAT"), nullptr);
+}
+
 TEST_F(FilesTest, CloseAddsControlZToTextFilesOnly) {
   auto text = files_.Create("OUT.LST", FileKind::kText);
   auto binary = files_.Create("OUT.DAT", FileKind::kBinary);

@@ -483,7 +483,11 @@ PosixFileSystem::PosixFileSystem(std::string base_dir, std::string program_dir,
                                  std::string data_dir)
     : base_dir_(std::move(base_dir)),
       program_dir_(std::move(program_dir)),
-      data_dir_(std::move(data_dir)) {}
+      data_dir_(std::move(data_dir)) {
+  if (!data_dir_.empty() && data_dir_.front() != '/') {
+    data_dir_ = program_dir_.empty() ? "" : Join(program_dir_, data_dir_);
+  }
+}
 
 bool PosixFileSystem::MapName(std::string_view name, std::string& path) const {
   const std::string* folder = &base_dir_;

@@ -34,7 +34,8 @@ class PosixConsole final : public Console {
 class PosixFileSystem final : public FileSystem {
  public:
   // Relative names are taken from base_dir ("" is the working folder);
-  // "A:" maps to program_dir and "B:" to data_dir.
+  // "A:" maps to program_dir and "B:" to data_dir; a relative data_dir is
+  // taken from program_dir. An empty folder makes its drive hold no files.
   PosixFileSystem(std::string base_dir, std::string program_dir,
                   std::string data_dir);
   std::unique_ptr<InputFile> Open(std::string_view name) override;

@@ -1,0 +1,75 @@
+// The real mnemotab in a folder of its own: the file it writes, its silence,
+// and its messages and exit statuses when the file cannot be written.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "optable/opcode_record.h"
+#include "optable/opcode_rows.h"
+#include "platform/test_platform.h"
+#include "tests/e2e_support.h"
+
+namespace vasko {
+namespace {
+
+std::string ExpectedTable() {
+  std::string bytes;
+  for (const OpcodeRecord& row : OpcodeRows()) {
+    const RecordBytes record = EncodeRecord(row);
+    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+  return bytes;
+}
+
+TEST(MnemotabProgram, WritesTheSameTableTwiceAndPrintsNothing) {
+  TempDir dir;
+  for (int run = 0; run < 2; ++run) {
+    const e2e::RunResult result = e2e::Run(e2e::MnemotabPath(), dir.Path(), "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    const std::string table = dir.ReadFile("OPCODE.DAT");
+    EXPECT_EQ(table.size(), kOpcodeFileBytes);
+    EXPECT_EQ(table, ExpectedTable());
+  }
+  // Nothing else is left in the folder.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(MnemotabProgram, TheBuildLeavesItsTableBesideTheAssembler) {
+  TempDir dir;
+  const std::string built = e2e::BuildDir() + "/OPCODE.DAT";
+  ASSERT_TRUE(std::filesystem::exists(built));
+  EXPECT_EQ(std::filesystem::file_size(built), kOpcodeFileBytes);
+  std::filesystem::copy_file(built, dir.PathOf("COPY.DAT"));
+  EXPECT_EQ(dir.ReadFile("COPY.DAT"), ExpectedTable());
+}
+
+TEST(MnemotabProgram, FileThatCannotBeCreatedStopsTheProgram) {
+  TempDir dir;
+  // A folder in the way cannot be replaced by a file, whoever runs the test.
+  std::filesystem::create_directories(dir.PathOf("OPCODE.DAT"));
+  const e2e::RunResult result = e2e::Run(e2e::MnemotabPath(), dir.Path(), "");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "Unable To Create Opcode File.\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.PathOf("OPCODE.DAT")));
+}
+
+TEST(MnemotabProgram, FileThatCannotBeClosedIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  // Every write to this device fails for want of space.
+  std::filesystem::create_symlink("/dev/full", dir.PathOf("OPCODE.DAT"));
+  const e2e::RunResult result = e2e::Run(e2e::MnemotabPath(), dir.Path(), "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "Unable to Close OpCode File.\n");
+}
+
+}  // namespace
+}  // namespace vasko
