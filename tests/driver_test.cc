@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"demo x", "DEMO.ASM", "DEMO.ASM", "DEMO.LST", "DEMO.S"},
         NameCase{".asm", ".ASM.ASM", ".ASM.ASM", ".ASM.LST", ".ASM.S"},
         NameCase{"abcdefghijkl", "ABCDEFGHIJKL.AS", "ABCDEFGHIJKL.AS",
-                 "ABCDEFGHIJKL.LS", "ABCDEFGHIJKL.S"}));
+                 "ABCDEFGHIJKL.LS", "ABCDEFGHIJKL.S"}),
+    [](const testing::TestParamInfo<NameCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST_F(VaskoRun, NothingTypedLooksForDotAsm) {
   const e2e::RunResult r = Run("\n");
@@ -232,8 +235,18 @@ TEST_F(VaskoRun, SourceWithoutEndIsReadToItsEndInBothPasses) {
                           "\tNOP\n\n" + missing + kFirstPrompt +
                           "PASS 2\n\tNOP\n\n" + missing + Summary("     1"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(folder_.ReadFile("TEST.LST").ends_with("\x0c\x1a"));
+  const std::string listing = folder_.ReadFile("TEST.LST");
+  EXPECT_TRUE(listing.ends_with("\x0c\x1a"));
   EXPECT_TRUE(folder_.ReadFile("TEST.S").ends_with("\r\n\x1a"));
+  // The empty read at the file's end is listed as one more line.
+  const std::size_t nop = listing.find("\tNOP\r\n");
+  const std::size_t summary = listing.find("\r\n\r\n--->  END OF ASSEMBLY");
+  ASSERT_NE(nop, std::string::npos);
+  ASSERT_NE(summary, std::string::npos);
+  const std::string last = listing.substr(nop + 6, summary - (nop + 6));
+  EXPECT_TRUE(last.ends_with("\r\n")) << last;
+  EXPECT_GT(last.size(), 2u);
+  EXPECT_EQ(last.find_first_not_of(' '), last.size() - 2) << last;
 }
 
 TEST_F(VaskoRun, LastLineWithoutLineEndIsAssembled) {
