@@ -35,6 +35,9 @@ constexpr char kSourceStem[] = "ORACLE";
 constexpr char kGnuAs[] = "m68k-linux-gnu-as";
 constexpr char kGnuObjcopy[] = "m68k-linux-gnu-objcopy";
 constexpr char kGnuObjdump[] = "m68k-linux-gnu-objdump";
+constexpr char kGnuLd[] = "m68k-linux-gnu-ld";
+// Both programs start here: vasko by ORG, GNU ld by -Ttext.
+constexpr std::uint32_t kOrigin = 0x1000;
 constexpr int kVaskoTimeoutSeconds = 120;
 // Spare key presses for error prompts, should vasko report any.
 constexpr std::size_t kSpareKeys = 4000;
@@ -44,6 +47,7 @@ constexpr std::size_t kListingCodeColumn = 8;
 constexpr std::size_t kListingSourceColumn = 30;
 constexpr std::size_t kOpcodeRecordBytes = 15;
 constexpr std::size_t kMnemonicBytes = 9;
+constexpr std::size_t kMnemonicCount = 118;
 
 // ---------------------------------------------------------------------------
 // The generated source: each operand and each statement in both syntaxes.
@@ -416,7 +420,7 @@ void AddControl(SourceBuilder& s) {
     const std::string imm = "#" + std::to_string(v);
     s.Ins("TRAP", 0, {imm, imm});
   }
-  s.Add({"", "TRAP #$F", "trap #15"});
+  s.Add({"", "TRAP #$0F", "trap #15"});
   s.Ins("STOP", 0, {"#$2700", "#0x2700"});
   s.Ins("STOP", 0, {"#-1", "#-1"});
   for (const char* mnemonic : {"RTE", "RTR", "RTS", "TRAPV", "NOP", "RESET", "ILLEGAL"}) {
@@ -481,6 +485,46 @@ void AddBranches(SourceBuilder& s) {
   s.Add({"DSELF", "DBRA D7,DSELF", "dbra d7,DSELF"});
 }
 
+// Labels as values: immediates, absolute addresses, data, differences,
+// backward and forward, and the location counter.
+void AddLabelValues(SourceBuilder& s) {
+  s.Add({"", "MOVE.L #BK0,D0", "move.l #BK0,d0"});
+  s.Add({"", "MOVE.L #LAST,D1", "move.l #LAST,d1"});
+  s.Add({"", "JMP BK1", "jmp (BK1).l"});
+  s.Add({"", "JSR LAST", "jsr (LAST).l"});
+  s.Add({"", "LEA FWD2,A0", "lea (FWD2).l,a0"});
+  s.Add({"", "PEA FWD6+4", "pea (FWD6+4).l"});
+  s.Add({"", "MOVE.W #FWD3-BK3,D1", "move.w #FWD3-BK3,d1"});
+  s.Add({"", "ADDI.L #LAST-BK0,D2", "addi.l #LAST-BK0,d2"});
+  s.Add({"", "MOVE.W D1,BK4+2", "move.w d1,(BK4+2).l"});
+  s.Add({"", "CMPA.L #BK5,A3", "cmpa.l #BK5,a3"});
+  s.Add({"", "MOVE.L #*+6,D0", "move.l #.+6,d0"});
+  s.Add({"", "MOVE.L *,D0", "move.l (.).l,d0"});
+  s.Add({"", "BRA LAST", "bra.w LAST"});
+  s.Add({"", "DC.L BK4", ".long BK4", 4});
+  s.Add({"", "DC.W FWD5-BK5", ".word FWD5-BK5"});
+  s.Add({"", "DC.L LAST-2", ".long LAST-2", 4});
+}
+
+// Expressions evaluated left to right, and the free spellings of a line:
+// lower case, tabs, trailing comments.
+void AddSpellings(SourceBuilder& s) {
+  s.Add({"", "MOVE.W #10+$10-%011,D0", "move.w #23,d0"});
+  s.Add({"", "MOVE.W #10+$10-%11,D0", "move.w #27,d0"});
+  s.Add({"", "MOVE.W #5-7,D1", "move.w #-2,d1"});
+  s.Add({"", "MOVE.W #'+',D2", "move.w #43,d2"});
+  s.Add({"", "MOVE.W #'A'+1,D3", "move.w #66,d3"});
+  s.Add({"", "ADDI.W #$FFFF,D0", "addi.w #-1,d0"});
+  s.Add({"", "ADDI.L #$0FFFF,D0", "addi.l #65535,d0"});
+  s.Add({"", "MOVE.W 2+2(A0),D1", "move.w 4(a0),d1"});
+  s.Add({"", "MOVE.W $10-$20(A0,D1.W),D1", "move.w -16(a0,d1.w),d1"});
+  s.Add({"", "move.l (a0)+,d3", "move.l (a0)+,d3"});
+  s.Add({"", "lea 4(sp),a6", "lea 4(sp),a6"});
+  s.Add({"", "ADD.W\tD1,D2\tcomment", "add.w d1,d2"});
+  s.Add({"", "MOVE.W D1,D2 a trailing comment", "move.w d1,d2"});
+  s.Add({"", "SUB.L D3,D4 ; and another", "sub.l d3,d4"});
+}
+
 void AddData(SourceBuilder& s) {
   s.Add({"", "DC.B 1", ".byte 1", 1});
   s.Add({"", "DC.W 2", ".word 2"});
@@ -494,7 +538,8 @@ void AddData(SourceBuilder& s) {
   s.Add({"", "DC.W $8000", ".word 0x8000"});
   s.Add({"", "DC.B %0101", ".byte 5", 1});
   s.Add({"", "DC.L 1+'A'", ".long 66", 4});
-  s.Ins("NOP");  // after odd data: both align the instruction
+  s.Add({"", "DC.B 7", ".byte 7", 1});
+  s.Target("LAST");  // after odd data: both align the instruction
 }
 
 // ---------------------------------------------------------------------------
@@ -527,6 +572,9 @@ const Deliberate kDeliberate[] = {
     {"", "NOP #1", "4E710001", "unused operands still emit their extension words"},
     {"", "EXT.L D3,$1234", "48C300001234", "the destination of EXT is not looked at"},
     {"", "DS.W 10", "00", "DS lists one zero byte; the rest of the space holds no data"},
+    {"PCVAL", "EQU $0100", "00000100", "EQU lists its value, without an address"},
+    {"", "LEA PCVAL(PC),A0", "41FA0100",
+     "d(PC) is the displacement as written; GNU as subtracts the PC from a symbol"},
     {"", "DC.B 300", "2C", "DC values are not range-checked"},
 };
 
@@ -719,6 +767,8 @@ std::vector<SourceLine> GenerateLines() {
   AddBitsAndShifts(s);
   AddControl(s);
   AddBranches(s);
+  AddLabelValues(s);
+  AddSpellings(s);
   AddData(s);
   return s.Take();
 }
@@ -727,9 +777,10 @@ std::string GnuSource(const std::vector<SourceLine>& lines) {
   std::string out = "\t.text\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const SourceLine& line = lines[i];
+    // vasko's label takes the address before the instruction's alignment.
+    if (!line.label.empty()) out += line.label + ":\n";
     if (line.align > 1) out += "\t.balign " + std::to_string(line.align) + ",0\n";
     out += "ln_" + std::to_string(i) + ":\n";
-    if (!line.label.empty()) out += line.label + ":\n";
     out += "\t" + line.gnu + "\n";
     out += "le_" + std::to_string(i) + ":\n";
   }
@@ -741,7 +792,8 @@ OracleRun RunBoth() {
   const std::optional<std::string> as = FindTool(kGnuAs);
   const std::optional<std::string> objcopy = FindTool(kGnuObjcopy);
   const std::optional<std::string> objdump = FindTool(kGnuObjdump);
-  if (!as || !objcopy || !objdump) {
+  const std::optional<std::string> ld = FindTool(kGnuLd);
+  if (!as || !objcopy || !objdump || !ld) {
     run.skip_reason = "GNU binutils for m68k are not installed";
     return run;
   }
@@ -749,7 +801,9 @@ OracleRun RunBoth() {
 
   // vasko: ORG first, so that addresses are not zero-based; then every
   // compared line, the deliberate ones, END.
-  run.vasko_lines.push_back({"", "ORG $1000", ""});
+  std::ostringstream origin;
+  origin << "ORG $" << std::hex << std::uppercase << kOrigin;
+  run.vasko_lines.push_back({"", origin.str(), ""});
   run.vasko_lines.insert(run.vasko_lines.end(), run.lines.begin(), run.lines.end());
   run.deliberate_first = run.vasko_lines.size();
   for (const Deliberate& d : kDeliberate) run.vasko_lines.push_back({d.label, d.line, ""});
@@ -760,7 +814,8 @@ OracleRun RunBoth() {
   run.dir = std::make_unique<TempDir>();
   const TempDir& dir = *run.dir;
   dir.WriteFile(std::string(kSourceStem) + ".ASM", source);
-  dir.WriteFile("oracle.s", GnuSource(run.lines));
+  // Not oracle.s: vasko matches file names in any case.
+  dir.WriteFile("gnu_source.s", GnuSource(run.lines));
 
   const std::string input = std::string(kSourceStem) + "\n" + std::string(kSpareKeys, ' ');
   const std::optional<std::string> timeout = FindTool("timeout");
@@ -792,19 +847,25 @@ OracleRun RunBoth() {
 
   const e2e::RunResult assembled = e2e::Run(
       *as, dir.Path(), "",
-      {"-m68000", "--register-prefix-optional", "-o", "oracle.o", "oracle.s"});
+      {"-m68000", "--register-prefix-optional", "-o", "gnu_object.o", "gnu_source.s"});
   if (assembled.status != 0) {
     run.setup_failure = "GNU as rejected the translated source:\n" + assembled.output;
     return run;
   }
-  const e2e::RunResult copied =
-      e2e::Run(*objcopy, dir.Path(), "", {"-O", "binary", "-j", ".text", "oracle.o", "oracle.bin"});
-  const e2e::RunResult symbols = e2e::Run(*objdump, dir.Path(), "", {"-t", "oracle.o"});
-  if (copied.status != 0 || symbols.status != 0) {
-    run.setup_failure = "objcopy/objdump failed:\n" + copied.output + symbols.output;
+  // Linked at vasko's origin, so that label values agree.
+  std::ostringstream text_address;
+  text_address << "-Ttext=0x" << std::hex << kOrigin;
+  const e2e::RunResult linked =
+      e2e::Run(*ld, dir.Path(), "", {text_address.str(), "-o", "gnu_linked.elf", "gnu_object.o"});
+  const e2e::RunResult copied = e2e::Run(
+      *objcopy, dir.Path(), "", {"-O", "binary", "-j", ".text", "gnu_linked.elf", "gnu_text.bin"});
+  const e2e::RunResult symbols = e2e::Run(*objdump, dir.Path(), "", {"-t", "gnu_linked.elf"});
+  if (linked.status != 0 || copied.status != 0 || symbols.status != 0) {
+    run.setup_failure =
+        "ld/objcopy/objdump failed:\n" + linked.output + copied.output + symbols.output;
     return run;
   }
-  run.gnu_image = ReadBinary(dir.PathOf("oracle.bin"));
+  run.gnu_image = ReadBinary(dir.PathOf("gnu_text.bin"));
   for (const std::string& line : SplitLines(symbols.output, "\n")) {
     std::istringstream fields(line);
     std::string address;
@@ -849,7 +910,7 @@ TEST_F(OracleTest, SourceUsesEveryMnemonicOfTheTable) {
     ++names;
     EXPECT_TRUE(used.count(name) == 1) << name << " is not exercised";
   }
-  EXPECT_EQ(names, 118u);
+  EXPECT_EQ(names, kMnemonicCount);
 }
 
 TEST_F(OracleTest, AssemblesTheSourceWithoutErrors) {
@@ -885,14 +946,17 @@ TEST_F(OracleTest, MatchesGnuAsLineByLine) {
     const auto begin = Run().gnu_symbols.find("ln_" + std::to_string(i));
     const auto end = Run().gnu_symbols.find("le_" + std::to_string(i));
     ASSERT_TRUE(begin != Run().gnu_symbols.end() && end != Run().gnu_symbols.end());
-    ASSERT_LE(end->second, Run().gnu_image.size());
-    Bytes gnu(Run().gnu_image.begin() + begin->second, Run().gnu_image.begin() + end->second);
+    ASSERT_TRUE(begin->second >= kOrigin && begin->second <= end->second &&
+                end->second - kOrigin <= Run().gnu_image.size());
+    const Bytes gnu(Run().gnu_image.begin() + (begin->second - kOrigin),
+                    Run().gnu_image.begin() + (end->second - kOrigin));
     ++compared;
-    if (!listed.found || listed.code != gnu) {
+    if (!listed.found || listed.code != gnu || listed.address != begin->second) {
       if (++mismatches <= kMismatchesShown) {
-        ADD_FAILURE() << "`" << VaskoText(line) << "` (GNU as: `" << line.gnu
-                      << "`): vasko " << (listed.found ? HexText(listed.code) : "unlisted")
-                      << ", GNU as " << HexText(gnu);
+        ADD_FAILURE() << "`" << VaskoText(line) << "` (GNU as: `" << line.gnu << "`): vasko "
+                      << (listed.found ? HexText(listed.code) : "unlisted") << " at "
+                      << std::hex << listed.address << ", GNU as " << HexText(gnu) << " at "
+                      << begin->second << std::dec;
       }
     }
   }
