@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"abcdefghijkl.xy", "ABCDEFGHIJKL.XY", "ABCDEFGHIJKL.LS",
                  "ABCDEFGHIJKL.S"},
         // An extension of .LST or .S gives an output name equal to the
-        // source name; the run refuses it (see the fixture below).
+        // source name; the run refuses to create it.
         NameCase{"prog.lst", "PROG.LST", "PROG.LST", "PROG.S"},
         NameCase{"prog.s", "PROG.S", "PROG.LST", "PROG.S"}),
     [](const testing::TestParamInfo<NameCase>& info) {
