@@ -46,9 +46,6 @@ class CodeGenerator {
   void PassTwoLine(const SourceFields& fields, LongHex& locationCounter,
                    ObjectCode& code);
 
-  // The state of the last line, for inspection.
-  const LineState& State() const { return state_; }
-
  private:
   LineKind PassTwoPseudoOp(const LabelText& opcode, const OperandText& src,
                            LongHex& locationCounter, ObjectCode& code);

@@ -20,7 +20,7 @@ using codegen_test::LineResult;
 using codegen_test::Reported;
 using E = ErrorCode;
 
-TEST(AdvanceLocation, WrapsModulo32Bits) {
+TEST(CodegenAdvanceLocation, WrapsModulo32Bits) {
   PassState pass;
   pass.Advance = LongHex(4);
   LongHex counter(0xFFFFFFFE);
@@ -31,7 +31,7 @@ TEST(AdvanceLocation, WrapsModulo32Bits) {
   EXPECT_EQ(counter.Value(), 2u);
 }
 
-TEST(PassOne, WorkedLengths) {
+TEST(CodegenPassOne, WorkedLengths) {
   struct Length {
     std::string_view line;
     std::uint32_t bytes;
@@ -63,7 +63,7 @@ TEST(PassOne, WorkedLengths) {
   }
 }
 
-TEST(PassOne, LabelAloneDefinesNothing) {
+TEST(CodegenPassOne, LabelAloneDefinesNothing) {
   const auto r = Assemble({"X", " DC.W X"});
   EXPECT_EQ(r[0].pass1Advance, 0u);
   EXPECT_EQ(
@@ -73,20 +73,20 @@ TEST(PassOne, LabelAloneDefinesNothing) {
 
 // The label takes the odd address; the instruction starts at the next even
 // one, and pass 2 finds the label where pass 1 put it.
-TEST(PassOne, LabelBeforeInstructionAlignment) {
+TEST(CodegenPassOne, LabelBeforeInstructionAlignment) {
   const auto r = Assemble({" DC.B 1", "X NOP", " DC.W X"});
   EXPECT_EQ(r[1].address, 2u);
   EXPECT_TRUE(r[1].errors.empty());
   EXPECT_EQ(r[2].Text(), "0001");
 }
 
-TEST(PassOne, OrgAlignsToWord) {
+TEST(CodegenPassOne, OrgAlignsToWord) {
   const auto r = Assemble({" ORG $101", " NOP"});
   EXPECT_EQ(r[1].address, 0x102u);
   EXPECT_EQ(r[0].code.AddrDigits, 0);
 }
 
-TEST(PassOne, DcAlignsBySize) {
+TEST(CodegenPassOne, DcAlignsBySize) {
   const auto r = Assemble(
       {" DC.B 1", "L DC.L 5", " DC.W L", " DC.W 1", " DC.B 1", " DC.W 'AB'"});
   EXPECT_EQ(r[1].address, 4u);
@@ -98,7 +98,7 @@ TEST(PassOne, DcAlignsBySize) {
   EXPECT_EQ(r[5].Text(), "4142");
 }
 
-TEST(PassOne, DcLengths) {
+TEST(CodegenPassOne, DcLengths) {
   struct Length {
     std::string_view line;
     std::uint32_t bytes;
@@ -116,7 +116,7 @@ TEST(PassOne, DcLengths) {
   }
 }
 
-TEST(PassOne, DsNeitherScalesNorAligns) {
+TEST(CodegenPassOne, DsNeitherScalesNorAligns) {
   for (std::string_view ds : {" DS.W 10", " DS.L 10", " DS 10"}) {
     SCOPED_TRACE(std::string(ds));
     const auto r = Assemble({" DC.B 1", std::string(ds), " NOP"});
@@ -126,7 +126,7 @@ TEST(PassOne, DsNeitherScalesNorAligns) {
   }
 }
 
-TEST(PassOne, EquAndEndLabels) {
+TEST(CodegenPassOne, EquAndEndLabels) {
   const auto r = Assemble(
       {"FIVE EQU 5", " EQU 7", " DC.W FIVE", " DC.W E", " NOP", "E END"});
   EXPECT_EQ(r[2].Text(), "0005");
@@ -137,7 +137,7 @@ TEST(PassOne, EquAndEndLabels) {
 
 // An unknown mnemonic occupies nothing in either pass, whatever the last
 // instruction line left in the state; its label is still defined.
-TEST(PassOne, UnknownMnemonic) {
+TEST(CodegenPassOne, UnknownMnemonic) {
   const auto r = Assemble(
       {" MOVE.L #1,D0", " DC.B 1", "L MOVX #1,D0", " DC.B 2", " DC.W L"});
   const Reported noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
@@ -152,7 +152,7 @@ TEST(PassOne, UnknownMnemonic) {
   EXPECT_EQ(r[4].Text(), "0007");
 }
 
-TEST(PassTwo, EquListsValueWithoutAddress) {
+TEST(CodegenPassTwo, EquListsValueWithoutAddress) {
   const auto r = Assemble({" NOP", "X EQU 5"});
   EXPECT_EQ(r[1].code.AddrDigits, 0);
   EXPECT_EQ(r[1].Text(), "00000005");
@@ -161,7 +161,7 @@ TEST(PassTwo, EquListsValueWithoutAddress) {
   EXPECT_TRUE(r[1].errors.empty());
 }
 
-TEST(PassTwo, OrgAndEvenListNothing) {
+TEST(CodegenPassTwo, OrgAndEvenListNothing) {
   const auto r = Assemble({" ORG $2000", " NOP", " ORG $2001", " DC.B 1",
                            " EVEN", " NOP", " ORG *+4", " NOP"});
   EXPECT_EQ(r[0].code.AddrDigits, 0);
@@ -174,7 +174,7 @@ TEST(PassTwo, OrgAndEvenListNothing) {
   EXPECT_EQ(r[7].address, 0x200Au);
 }
 
-TEST(PassTwo, DcStrings) {
+TEST(CodegenPassTwo, DcStrings) {
   struct Str {
     std::string_view line;
     std::string_view code;
@@ -199,7 +199,7 @@ TEST(PassTwo, DcStrings) {
   }
 }
 
-TEST(PassTwo, DcStringWithoutClosingQuote) {
+TEST(CodegenPassTwo, DcStringWithoutClosingQuote) {
   const auto r = Assemble({" DC.B 'AB", " DC.B '"});
   EXPECT_EQ(r[0].Text(), "41");
   EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kOperandFormat, 2}}));
@@ -207,7 +207,7 @@ TEST(PassTwo, DcStringWithoutClosingQuote) {
   EXPECT_EQ(r[1].errors, r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
 }
 
-TEST(PassTwo, DcExpressions) {
+TEST(CodegenPassTwo, DcExpressions) {
   struct Dc {
     std::string_view line;
     std::string_view code;
@@ -226,7 +226,7 @@ TEST(PassTwo, DcExpressions) {
   }
 }
 
-TEST(PassTwo, DsListsOneZeroByte) {
+TEST(CodegenPassTwo, DsListsOneZeroByte) {
   const auto r = Assemble({" DS 10", " NOP"});
   EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
   EXPECT_EQ(r[0].Text(), "00");
@@ -234,7 +234,7 @@ TEST(PassTwo, DsListsOneZeroByte) {
   EXPECT_EQ(r[1].address, 10u);
 }
 
-TEST(PassTwo, EndListsAddressOnly) {
+TEST(CodegenPassTwo, EndListsAddressOnly) {
   const auto r = Assemble({" NOP", " END"});
   EXPECT_EQ(r[1].code.AddrDigits, kAddressDigits);
   EXPECT_EQ(r[1].Text(), "");
@@ -242,7 +242,7 @@ TEST(PassTwo, EndListsAddressOnly) {
   EXPECT_EQ(r[1].pass2Advance, 0u);
 }
 
-TEST(PassTwo, EmptyOpcodeHasNoAddress) {
+TEST(CodegenPassTwo, EmptyOpcodeHasNoAddress) {
   const auto r = Assemble({" NOP", "; comment", "", "L"});
   for (int i = 1; i < 4; ++i) {
     EXPECT_EQ(r[i].code.AddrDigits, 0);
@@ -252,7 +252,7 @@ TEST(PassTwo, EmptyOpcodeHasNoAddress) {
 }
 
 // The DS operand is known only in pass 2, so the next label moves.
-TEST(PassTwo, AddressMismatchAfterForwardDs) {
+TEST(CodegenPassTwo, AddressMismatchAfterForwardDs) {
   const auto r = Assemble({" DS N", "L NOP", "N EQU 4", "M NOP"});
   const std::vector<Reported> mismatch{{0, E::kAddressMismatch}};
   EXPECT_EQ(r[1].errors, mismatch);
@@ -260,14 +260,14 @@ TEST(PassTwo, AddressMismatchAfterForwardDs) {
   EXPECT_TRUE(r[2].errors.empty());
 }
 
-TEST(PassTwo, ShortJumpToLabel) {
+TEST(CodegenPassTwo, ShortJumpToLabel) {
   const auto r = Assemble({" JMP.S L", " JSR.S L", "L NOP"});
   EXPECT_EQ(r[0].Text(), "4EF8 0008");
   EXPECT_EQ(r[1].Text(), "4EB8 0008");
   EXPECT_TRUE(r[2].errors.empty());
 }
 
-TEST(PassTwo, BranchesToLabels) {
+TEST(CodegenPassTwo, BranchesToLabels) {
   const auto r = Assemble(
       {"TOP NOP", " BNE.S TOP", " BRA DOWN", " DBRA D1,TOP", "DOWN RTS"});
   EXPECT_EQ(r[1].Text(), "66FC");
@@ -279,7 +279,7 @@ TEST(PassTwo, BranchesToLabels) {
 // Through the real classifier: every entry, suffix and pair of operand
 // kinds written as text gets the same length in both passes, and pass 2
 // emits exactly that many bytes.
-TEST(InstructionLength, SourceLinesOfEveryKindPair) {
+TEST(CodegenInstructionLength, SourceLinesOfEveryKindPair) {
   static constexpr std::string_view kOperands[] = {
       "D3",        "A2",    "(A1)",       "(A1)+",
       "-(A1)",     "4(A1)", "4(A1,D2.L)", "$1234.W",

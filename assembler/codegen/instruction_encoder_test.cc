@@ -40,7 +40,7 @@ void ExpectGolden(std::span<const Golden> cases) {
   }
 }
 
-TEST(EncodeArithmetic, Golden) {
+TEST(CodegenEncodeArithmetic, Golden) {
   static constexpr Golden kCases[] = {
       {"ADD.W (A0),D1", "D250"},
       {"ADD.L D1,(A0)", "D390"},
@@ -79,7 +79,7 @@ TEST(EncodeArithmetic, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeLogic, Golden) {
+TEST(CodegenEncodeLogic, Golden) {
   static constexpr Golden kCases[] = {
       {"AND.W D0,D1", "C240"},           {"AND.B D3,(A1)", "C711"},
       {"OR.L (A0),D2", "8490"},          {"EOR.W D1,(A0)", "B350"},
@@ -89,7 +89,7 @@ TEST(EncodeLogic, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeMoves, Golden) {
+TEST(CodegenEncodeMoves, Golden) {
   static constexpr Golden kCases[] = {
       {"MOVE.W D1,D2", "3401"},
       {"MOVE.L #1,D0", "203C 00000001"},
@@ -121,7 +121,7 @@ TEST(EncodeMoves, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeShiftsAndRotates, Golden) {
+TEST(CodegenEncodeShiftsAndRotates, Golden) {
   static constexpr Golden kCases[] = {
       {"LSL.W #2,D1", "E549"},
       {"ASR.L D2,D3", "E4A3"},
@@ -140,7 +140,7 @@ TEST(EncodeShiftsAndRotates, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeBitOperations, Golden) {
+TEST(CodegenEncodeBitOperations, Golden) {
   static constexpr Golden kCases[] = {
       {"BTST #3,D0", "0800 0003"},    {"BSET D1,(A0)", "03D0"},
       {"BCLR #7,(A1)", "0891 0007"},  {"BCHG D2,D3", "0543"},
@@ -149,7 +149,7 @@ TEST(EncodeBitOperations, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeControl, Golden) {
+TEST(CodegenEncodeControl, Golden) {
   static constexpr Golden kCases[] = {
       {"LEA 8(PC),A0", "41FA 0008"},
       {"LEA (A1),A2", "45D1"},
@@ -184,7 +184,7 @@ TEST(EncodeControl, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeImmediateToStatus, Golden) {
+TEST(CodegenEncodeImmediateToStatus, Golden) {
   static constexpr Golden kCases[] = {
       {"ANDI #$0F,CCR", "023C 000F"}, {"ORI.W #$0700,SR", "007C 0700"},
       {"EORI #1,CCR", "0A3C 0001"},   {"ANDI.W #$F8FF,SR", "027C F8FF"},
@@ -193,7 +193,7 @@ TEST(EncodeImmediateToStatus, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeMovem, Golden) {
+TEST(CodegenEncodeMovem, Golden) {
   static constexpr Golden kCases[] = {
       {"MOVEM.L D0-D3/A6,-(SP)", "48E7F002"},
       {"MOVEM.W (A7)+,D0/A0", "4C9F0101"},
@@ -206,7 +206,7 @@ TEST(EncodeMovem, Golden) {
   ExpectGolden(kCases);
 }
 
-TEST(EncodeExg, Golden) {
+TEST(CodegenEncodeExg, Golden) {
   static constexpr Golden kCases[] = {
       {"EXG D1,A2", "C38A"}, {"EXG A1,D2", "C589"}, {"EXG D0,D1", "C141"},
       {"EXG A0,A1", "C149"}, {"EXG D7,D6", "CF46"}, {"EXG A7,A6", "CF4E"},
@@ -215,7 +215,7 @@ TEST(EncodeExg, Golden) {
 }
 
 // With the branch at 1000 its base is 1002.
-TEST(EncodeBranches, Golden) {
+TEST(CodegenEncodeBranches, Golden) {
   static constexpr Golden kCases[] = {
       {"BEQ $1010", "6700 000E"},     {"BEQ.S $1010", "670E"},
       {"BRA $1002", "6000 0000"},     {"BRA $1000", "6000 FFFE"},
@@ -258,7 +258,7 @@ const Expected kOpcodeSize{Field::kOpcode, E::kOperandSize};
 const Expected kOpcodeFormat{Field::kOpcode, E::kOperandFormat};
 const Expected kBranch{Field::kSrc, E::kRelativeBranch};
 
-TEST(EncodeErrors, RangesAndSigns) {
+TEST(CodegenEncodeErrors, RangesAndSigns) {
   ExpectEdges({
       {"ADDQ #0,D0", "", {kSrcSize}},
       {"ADDQ #9,D0", "", {kSrcSize}},
@@ -297,7 +297,7 @@ TEST(EncodeErrors, RangesAndSigns) {
   });
 }
 
-TEST(EncodeErrors, SizeSuffixes) {
+TEST(CodegenEncodeErrors, SizeSuffixes) {
   ExpectEdges({
       {"MOVE.B A0,D0", "", {kSrcSize}},
       {"MOVEA.B A0,A1", "", {kOpcodeSize}},
@@ -314,7 +314,7 @@ TEST(EncodeErrors, SizeSuffixes) {
   });
 }
 
-TEST(EncodeErrors, OperandForms) {
+TEST(CodegenEncodeErrors, OperandForms) {
   ExpectEdges({
       {"RTS 4(A0)", "4E75 0004", {kSrcFormat}},
       {"RTE D0", "", {kSrcFormat}},
@@ -381,7 +381,7 @@ TEST(EncodeErrors, OperandForms) {
 
 // MOVEM without a list has no mask; any other list keeps a zero word in its
 // place, so each line has the length pass 1 counted.
-TEST(EncodeErrors, RegisterListsOutsideMovem) {
+TEST(CodegenEncodeErrors, RegisterListsOutsideMovem) {
   ExpectEdges({
       {"MOVEM (A0),(A1)", "4880", {kSrcFormat}},
       {"MOVEM.W D0/D1,D2/D3", "48800003 0000", {kDstMode}},
@@ -391,7 +391,7 @@ TEST(EncodeErrors, RegisterListsOutsideMovem) {
   });
 }
 
-TEST(EncodeErrors, Branches) {
+TEST(CodegenEncodeErrors, Branches) {
   ExpectEdges({
       {"BRA.S $1002", "6000", {kBranch}},
       {"BSR.S $1082", "", {kBranch}},
@@ -406,7 +406,7 @@ TEST(EncodeErrors, Branches) {
 }
 
 // The word branch and DBcc reach base + 32767 and base - 32768, no further.
-TEST(EncodeBranches, WordReach) {
+TEST(CodegenEncodeBranches, WordReach) {
   struct Reach {
     std::string_view target;
     std::string_view displacement;  // empty: out of reach
@@ -438,7 +438,7 @@ TEST(EncodeBranches, WordReach) {
 // The byte count pass 1 gives an instruction from its operand kinds equals
 // what pass 2 emits for it, for every entry, size and pair of kinds, legal
 // or not: a mismatch would shift every later label.
-TEST(InstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
+TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
   constexpr std::uint8_t kSizes[] = {kSizeWord, kSizeByte, kSizeWord, kSizeLong,
                                      kSizeByte};
   constexpr int kKinds = 17;
