@@ -747,7 +747,7 @@ std::vector<std::string> ErrorDisplays(const std::string& console) {
 
 struct OracleRun {
   std::unique_ptr<TempDir> dir;  // kept until the tests are done
-  std::string skip_reason;
+  std::string gnu_missing;        // why GNU as cannot be run
   std::string setup_failure;
   std::vector<SourceLine> lines;  // compared with GNU as
   std::size_t deliberate_first = 0;  // index of kDeliberate[0] in vasko's lines
@@ -789,14 +789,6 @@ std::string GnuSource(const std::vector<SourceLine>& lines) {
 
 OracleRun RunBoth() {
   OracleRun run;
-  const std::optional<std::string> as = FindTool(kGnuAs);
-  const std::optional<std::string> objcopy = FindTool(kGnuObjcopy);
-  const std::optional<std::string> objdump = FindTool(kGnuObjdump);
-  const std::optional<std::string> ld = FindTool(kGnuLd);
-  if (!as || !objcopy || !objdump || !ld) {
-    run.skip_reason = "GNU binutils for m68k are not installed";
-    return run;
-  }
   run.lines = GenerateLines();
 
   // vasko: ORG first, so that addresses are not zero-based; then every
@@ -845,6 +837,14 @@ OracleRun RunBoth() {
     run.listed.push_back(listed);
   }
 
+  const std::optional<std::string> as = FindTool(kGnuAs);
+  const std::optional<std::string> objcopy = FindTool(kGnuObjcopy);
+  const std::optional<std::string> objdump = FindTool(kGnuObjdump);
+  const std::optional<std::string> ld = FindTool(kGnuLd);
+  if (!as || !objcopy || !objdump || !ld) {
+    run.gnu_missing = "GNU binutils for m68k are not installed";
+    return run;
+  }
   const e2e::RunResult assembled = e2e::Run(
       *as, dir.Path(), "",
       {"-m68000", "--register-prefix-optional", "-o", "gnu_object.o", "gnu_source.s"});
@@ -887,9 +887,6 @@ class OracleTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete run_;
     run_ = nullptr;
-  }
-  void SetUp() override {
-    if (!run_->skip_reason.empty()) GTEST_SKIP() << run_->skip_reason;
   }
   static const OracleRun& Run() { return *run_; }
 
@@ -937,6 +934,7 @@ TEST_F(OracleTest, EveryLineIsListed) {
 }
 
 TEST_F(OracleTest, MatchesGnuAsLineByLine) {
+  if (!Run().gnu_missing.empty()) GTEST_SKIP() << Run().gnu_missing;
   ASSERT_TRUE(Run().setup_failure.empty()) << Run().setup_failure;
   std::size_t mismatches = 0;
   std::size_t compared = 0;
