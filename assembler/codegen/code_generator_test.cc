@@ -207,6 +207,16 @@ TEST(CodegenPassTwo, DcStringWithoutClosingQuote) {
   EXPECT_EQ(r[1].errors, r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
 }
 
+// Twelve characters lose the closing quote in the line splitter: eleven are
+// emitted, as pass 1 counted, and the twelfth stands where the quote should.
+TEST(CodegenPassTwo, DcStringCutByTheSplitter) {
+  const auto r = Assemble({" DC.B 'ABCDEFGHIJKL'"});
+  EXPECT_EQ(r[0].Text(), "414243 44454647 48494A4B");
+  EXPECT_EQ(r[0].pass1Advance, 11u);
+  EXPECT_EQ(r[0].pass2Advance, 11u);
+  EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kOperandFormat, 12}}));
+}
+
 TEST(CodegenPassTwo, DcExpressions) {
   struct Dc {
     std::string_view line;

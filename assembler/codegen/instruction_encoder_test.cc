@@ -369,6 +369,8 @@ TEST(CodegenEncodeErrors, OperandForms) {
       {"MOVEM D0,(A0)", "", {kSrcFormat}},
       {"MOVEM D0/D1,(A0)+", "", {kDstMode}},
       {"MOVEM -(A0),D0/D1", "", {kSrcMode}},
+      // The list keeps its suffix for the mask, which refuses the ".".
+      {"MOVEM.L D0-D7.L,-(SP)", "48E70000", {kSrcFormat}},
       // Absent operands that an effective-address rule needs.
       {"CLR", "4240", {kOpcodeFormat}},
       {"TST.L", "4A80", {kOpcodeFormat}},
