@@ -8,7 +8,7 @@
 namespace vasko {
 namespace {
 
-TEST(Text, LengthStopsAtTheZeroOrTheArrayEnd) {
+TEST(TextHelpers, LengthStopsAtTheZeroOrTheArrayEnd) {
   const char filled[4] = {'A', 'B', 'C', 'D'};
   EXPECT_EQ(TextLength(filled, 4), 4u);
   EXPECT_EQ(TextLength("AB\0CD", 5), 2u);
@@ -16,7 +16,7 @@ TEST(Text, LengthStopsAtTheZeroOrTheArrayEnd) {
   EXPECT_EQ(TextLength(filled, 0), 0u);
 }
 
-TEST(Text, SetTextTruncatesOrTerminatesAndViewReadsItBack) {
+TEST(TextHelpers, SetTextTruncatesOrTerminatesAndViewReadsItBack) {
   std::array<char, 8> label{};
   label.fill('x');
   SetText(label, "LOOP");
@@ -36,7 +36,7 @@ TEST(Text, SetTextTruncatesOrTerminatesAndViewReadsItBack) {
   EXPECT_EQ(TextView(key), "AB");
 }
 
-TEST(Text, UpperCaseChangesOnlyLetters) {
+TEST(TextHelpers, UpperCaseChangesOnlyLetters) {
   const std::string in = "azAZ09 ;$%'`{@[\x80\xff";
   const std::string out = "AZAZ09 ;$%'`{@[\x80\xff";
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -44,7 +44,7 @@ TEST(Text, UpperCaseChangesOnlyLetters) {
   }
 }
 
-TEST(Text, Decimal6RightAlignsInSixCharacters) {
+TEST(TextHelpers, Decimal6RightAlignsInSixCharacters) {
   struct Case {
     std::uint16_t value;
     const char* text;

@@ -37,9 +37,9 @@ std::string ReadAllChars(InputFile& file) {
   return seen;
 }
 
-class FilesTest : public ::testing::Test {
+class PosixFilesTest : public ::testing::Test {
  protected:
-  FilesTest()
+  PosixFilesTest()
       : files_(dir_.Path(), dir_.PathOf("progdir"), dir_.PathOf("datadir")) {
     std::filesystem::create_directories(dir_.PathOf("progdir"));
     std::filesystem::create_directories(dir_.PathOf("datadir"));
@@ -57,7 +57,7 @@ class FilesTest : public ::testing::Test {
   PosixFileSystem files_;
 };
 
-TEST_F(FilesTest, ReadCharFoldsLineEndsAndStopsAtControlZ) {
+TEST_F(PosixFilesTest, ReadCharFoldsLineEndsAndStopsAtControlZ) {
   struct Case {
     std::string bytes;
     std::string chars;
@@ -89,7 +89,7 @@ TEST_F(FilesTest, ReadCharFoldsLineEndsAndStopsAtControlZ) {
   }
 }
 
-TEST_F(FilesTest, LineEndSplitAcrossBufferRefillIsOneEndOfLine) {
+TEST_F(PosixFilesTest, LineEndSplitAcrossBufferRefillIsOneEndOfLine) {
   // A CR as the last byte of one buffer load and its LF as the first of the
   // next, for any buffer size up to 1 MiB that is a power of two.
   for (std::size_t size = 1024; size <= (1u << 20); size *= 2) {
@@ -104,7 +104,7 @@ TEST_F(FilesTest, LineEndSplitAcrossBufferRefillIsOneEndOfLine) {
   }
 }
 
-TEST_F(FilesTest, ReadBlockDeliversRawBytesAndCountsShortReads) {
+TEST_F(PosixFilesTest, ReadBlockDeliversRawBytesAndCountsShortReads) {
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
   dir_.WriteFile("RAW.DAT", bytes);
@@ -125,7 +125,7 @@ TEST_F(FilesTest, ReadBlockDeliversRawBytesAndCountsShortReads) {
   EXPECT_EQ(file->ReadBlock(&more, 1), 0u);
 }
 
-TEST_F(FilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
+TEST_F(PosixFilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
   dir_.WriteFile("MIX.DAT", "AB\r\n\x1a" "CD");
   auto file = files_.Open("MIX.DAT");
   ASSERT_NE(file, nullptr);
@@ -135,7 +135,7 @@ TEST_F(FilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
   EXPECT_EQ(std::string(rest, 6), "B\r\n\x1a" "CD");
 }
 
-TEST_F(FilesTest, ClosedFileReadsNothing) {
+TEST_F(PosixFilesTest, ClosedFileReadsNothing) {
   dir_.WriteFile("C.TXT", "ABC");
   auto file = files_.Open("C.TXT");
   ASSERT_NE(file, nullptr);
@@ -148,7 +148,7 @@ TEST_F(FilesTest, ClosedFileReadsNothing) {
   EXPECT_FALSE(file->Close());
 }
 
-TEST_F(FilesTest, OpenMatchesEachPathPartInAnyCase) {
+TEST_F(PosixFilesTest, OpenMatchesEachPathPartInAnyCase) {
   dir_.WriteFile("TEST.ASM", "upper");
   dir_.WriteFile("lower.asm", "lower");
   dir_.WriteFile("Sub/Deeper/MiXeD.Asm", "nested");
@@ -173,7 +173,7 @@ TEST_F(FilesTest, OpenMatchesEachPathPartInAnyCase) {
   EXPECT_EQ(ReadThrough(dir_.PathOf("SUB/DEEPER/mixed.ASM")), "nested");
 }
 
-TEST_F(FilesTest, OpenPrefersTheExactName) {
+TEST_F(PosixFilesTest, OpenPrefersTheExactName) {
   dir_.WriteFile("Test.asm", "mixed");
   dir_.WriteFile("TEST.ASM", "upper");
   dir_.WriteFile("test.asm", "lower");
@@ -184,13 +184,13 @@ TEST_F(FilesTest, OpenPrefersTheExactName) {
   EXPECT_EQ(ReadThrough("tEST.ASM"), "upper");
 }
 
-TEST_F(FilesTest, OpenRefusesAFolder) {
+TEST_F(PosixFilesTest, OpenRefusesAFolder) {
   std::filesystem::create_directories(dir_.PathOf("FOLDER"));
   EXPECT_EQ(files_.Open("FOLDER"), nullptr);
   EXPECT_EQ(files_.Open("folder"), nullptr);
 }
 
-TEST_F(FilesTest, DrivePrefixesMapToProgramAndDataFolders) {
+TEST_F(PosixFilesTest, DrivePrefixesMapToProgramAndDataFolders) {
   dir_.WriteFile("progdir/OPCODE.DAT", "program");
   dir_.WriteFile("datadir/OPCODE.DAT", "data");
   dir_.WriteFile("OPCODE.DAT", "working");
@@ -236,7 +236,7 @@ TEST(FileSystemDrives, RelativeDataFolderIsTakenFromTheProgramFolder) {
   EXPECT_EQ(no_program.Open("B:OPCODE.DAT"), nullptr);
 }
 
-TEST_F(FilesTest, CloseAddsControlZToTextFilesOnly) {
+TEST_F(PosixFilesTest, CloseAddsControlZToTextFilesOnly) {
   auto text = files_.Create("OUT.LST", FileKind::kText);
   auto binary = files_.Create("OUT.DAT", FileKind::kBinary);
   ASSERT_NE(text, nullptr);
@@ -256,7 +256,7 @@ TEST_F(FilesTest, CloseAddsControlZToTextFilesOnly) {
   EXPECT_EQ(dir_.ReadFile("OUT.LST").size(), 8u);
 }
 
-TEST_F(FilesTest, LargeOutputArrivesWholeAndInOrder) {
+TEST_F(PosixFilesTest, LargeOutputArrivesWholeAndInOrder) {
   std::string expected;
   auto file = files_.Create("BIG.S", FileKind::kText);
   ASSERT_NE(file, nullptr);
@@ -274,7 +274,7 @@ TEST_F(FilesTest, LargeOutputArrivesWholeAndInOrder) {
   EXPECT_EQ(dir_.ReadFile("BIG.S"), expected + "\x1a");
 }
 
-TEST_F(FilesTest, UnclosedFileKeepsItsDataWithoutControlZ) {
+TEST_F(PosixFilesTest, UnclosedFileKeepsItsDataWithoutControlZ) {
   {
     auto file = files_.Create("STOP.LST", FileKind::kText);
     ASSERT_NE(file, nullptr);
@@ -283,7 +283,7 @@ TEST_F(FilesTest, UnclosedFileKeepsItsDataWithoutControlZ) {
   EXPECT_EQ(dir_.ReadFile("STOP.LST"), "partial");
 }
 
-TEST_F(FilesTest, CreateReplacesTheFileOfTheSameNameInAnyCase) {
+TEST_F(PosixFilesTest, CreateReplacesTheFileOfTheSameNameInAnyCase) {
   dir_.WriteFile("test.lst", "an old and longer listing");
   auto file = files_.Create("TEST.LST", FileKind::kBinary);
   ASSERT_NE(file, nullptr);
@@ -302,7 +302,7 @@ TEST_F(FilesTest, CreateReplacesTheFileOfTheSameNameInAnyCase) {
   EXPECT_EQ(dir_.ReadFile("exact.s"), "other");
 }
 
-TEST_F(FilesTest, CreateFindsFoldersInAnyCaseAndFailsWithoutThem) {
+TEST_F(PosixFilesTest, CreateFindsFoldersInAnyCaseAndFailsWithoutThem) {
   std::filesystem::create_directories(dir_.PathOf("Work"));
   auto file = files_.Create("WORK/PROG.LST", FileKind::kBinary);
   ASSERT_NE(file, nullptr);
@@ -323,7 +323,7 @@ TEST(FileSystemClose, CloseFailsWhenDataCannotBeWritten) {
   EXPECT_FALSE(file->Close());
 }
 
-TEST_F(FilesTest, SameFileSeesThroughCaseLinksAndDrives) {
+TEST_F(PosixFilesTest, SameFileSeesThroughCaseLinksAndDrives) {
   dir_.WriteFile("PROG.ASM", "source");
   dir_.WriteFile("OTHER.ASM", "source");
   dir_.WriteFile("progdir/TOOL.DAT", "x");
