@@ -191,7 +191,10 @@ void AddMoves(SourceBuilder& s) {
     s.Ins("MOVE", size, kPcIndex, kDispNeg);
     s.Ins("MOVE", size, Immediates(size)[0], kAbsLong);
     s.Ins("MOVE", size, kAbsLong, kAbsLongSmall);
+    s.Ins("MOVE", size, {"$FFFF0000", "(0xffff0000).l"}, {"$80000000", "(0x80000000).l"});
   }
+  s.Ins("MOVE", 'L', {"#$80000000", "#0x80000000"}, kD2);
+  s.Ins("MOVE", 'L', {"#$FFFFFFFF", "#-1"}, kAbsLong);
   s.Ins("MOVE", 0, kIndirect, kPostInc);
   for (char size : {'W', 'L'}) {
     for (const Operand& src :
