@@ -71,5 +71,39 @@ TEST(MnemotabProgram, FileThatCannotBeClosedIsReported) {
   EXPECT_EQ(result.output, "Unable to Close OpCode File.\n");
 }
 
+// The table as vasko meets it: one cut short is refused before the prompt.
+TEST(OpcodeTableFile, IncompleteTableIsRefusedBeforeThePrompt) {
+  TempDir dir;
+  dir.WriteFile("OPCODE.DAT", ExpectedTable().substr(0, kOpcodeFileBytes - 1));
+  dir.WriteFile("TEST.ASM", "\tEND\n");
+  const e2e::RunResult result = e2e::Run(e2e::VaskoPath(), dir.Path(), "test\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "Can't Read 'OPCODE.DAT' -- File Incomplete.\n");
+  EXPECT_FALSE(dir.Exists("TEST.LST"));
+  EXPECT_FALSE(dir.Exists("TEST.S"));
+}
+
+TEST(OpcodeTableFile, InstalledVaskoFindsItsTableFromAnyFolder) {
+  TempDir prefix;
+  TempDir work;
+  const e2e::RunResult install = e2e::Run(
+      "/bin/sh", work.Path(), "",
+      {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null",
+       e2e::BuildDir(), prefix.Path()});
+  if (install.status == 127) GTEST_SKIP() << "no cmake on the path";
+  ASSERT_EQ(install.status, 0) << install.output;
+  EXPECT_TRUE(prefix.Exists("bin/vasko"));
+  EXPECT_TRUE(prefix.Exists("bin/mnemotab"));
+  EXPECT_EQ(prefix.ReadFile("share/vasko/OPCODE.DAT"), ExpectedTable());
+
+  work.WriteFile("TEST.ASM", "\tNOP\n\tEND\n");
+  const e2e::RunResult run =
+      e2e::Run(prefix.PathOf("bin/vasko"), work.Path(), "test\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("OPCODE.DAT"), std::string::npos);
+  EXPECT_TRUE(work.Exists("TEST.LST"));
+  EXPECT_TRUE(work.Exists("TEST.S"));
+}
+
 }  // namespace
 }  // namespace vasko
