@@ -171,6 +171,24 @@ TEST_P(ClashRun, StopsBeforeCreatingAnyFile) {
   EXPECT_EQ(folder_.ReadFile(c.onDisk), source);
 }
 
+// TEST.S already a link to TEST.LST: writing both would mix the listing
+// and the S-records in one file.
+TEST_F(VaskoRun, StopsWhenBothOutputsAreOneFile) {
+  const std::string source = "\tNOP\n\tEND\n";
+  folder_.WriteFile("TEST.ASM", source);
+  folder_.WriteFile("TEST.LST", "old listing");
+  std::filesystem::create_symlink("TEST.LST", folder_.PathOf("TEST.S"));
+  const std::vector<std::string> before = Files();
+  const e2e::RunResult r = Run("test\n");
+  EXPECT_EQ(r.output, kPrompt + std::string("\nSource File : TEST.ASM\n"
+                                            "List File : TEST.LST\n"
+                                            "Srec File : TEST.S\n") +
+                          "\nSrec File would overwrite List File : TEST.S\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(folder_.ReadFile("TEST.LST"), "old listing");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Clashes, ClashRun,
     testing::Values(

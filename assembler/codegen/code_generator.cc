@@ -212,7 +212,9 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
       Evaluate(src, pass_.Advance);
       code.AddrDigits = kAddressDigits;
       code.Code2 = pass_.Zero;
-      code.Digits2 = kDsDigits;
+      // DS 0 reserves nothing: a zero byte there would land on the next
+      // line's first byte.
+      code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
       break;
     case LineKind::kEven:
       AlignWord(locationCounter);

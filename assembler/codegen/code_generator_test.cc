@@ -244,6 +244,14 @@ TEST(CodegenPassTwo, DsListsOneZeroByte) {
   EXPECT_EQ(r[1].address, 10u);
 }
 
+TEST(CodegenPassTwo, DsZeroEmitsNoByte) {
+  const auto r = Assemble({" DS 0", " NOP"});
+  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].Text(), "");
+  EXPECT_EQ(r[1].address, 0u);
+  EXPECT_EQ(r[1].Text(), "4E71");
+}
+
 TEST(CodegenPassTwo, EndListsAddressOnly) {
   const auto r = Assemble({" NOP", " END"});
   EXPECT_EQ(r[1].code.AddrDigits, kAddressDigits);

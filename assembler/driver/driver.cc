@@ -54,6 +54,8 @@ constexpr std::string_view kListIsSource =
     "List File would overwrite Source File : ";
 constexpr std::string_view kSrecIsSource =
     "Srec File would overwrite Source File : ";
+constexpr std::string_view kSrecIsList =
+    "Srec File would overwrite List File : ";
 
 // name := head followed by tail, cut to the array.
 void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
@@ -142,6 +144,11 @@ class Driver {
     }
     RefuseClash(listName_, kListIsSource);
     RefuseClash(srecName_, kSrecIsSource);
+    // Two outputs that are one file on disk would interleave their bytes.
+    if (files_.SameFile(TextView(listName_), TextView(srecName_))) {
+      console_.EndLine();
+      Stop(kSrecIsList, TextView(srecName_));
+    }
     listFile_ = files_.Create(TextView(listName_), FileKind::kText);
     if (!listFile_) {
       console_.EndLine();
