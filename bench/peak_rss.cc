@@ -1,5 +1,5 @@
-// Runs a program and reports its wall time and peak resident memory, for
-// machines without GNU time: peak_rss PROGRAM [ARGS...]
+// Runs a program and reports its wall time and peak resident memory:
+// peak_rss PROGRAM [ARGS...]
 // stdin, stdout and stderr pass through; the figures go to the file named
 // by PEAK_RSS_OUT, else to stderr, as "wall_seconds max_rss_kib status".
 #include <sys/resource.h>

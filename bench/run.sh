@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures vasko on a large generated source: wall time, lines per second and
-# peak resident memory of whole runs (both passes, listing and S-records).
+# peak resident memory of whole runs (both passes, listing and S-records;
+# the console goes to a file).
 #
 #   bench/run.sh [LINES] [RUNS]      defaults: 200000 lines, 3 runs
 #
@@ -25,37 +26,21 @@ cxx=${CXX:-c++}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/vasko_gensource" "$lines" >"$work/BENCH.ASM"
-cp "$build/OPCODE.DAT" "$work/"
 source_lines=$(wc -l <"$work/BENCH.ASM")
 source_bytes=$(wc -c <"$work/BENCH.ASM")
 
-gnu_time=""
-if [[ -x /usr/bin/time ]] && /usr/bin/time -v true >/dev/null 2>&1; then
-  gnu_time=/usr/bin/time
-else
-  "$cxx" -std=c++20 -O2 "$root/bench/peak_rss.cc" -o "$build/peak_rss"
-fi
+# Wall time and peak RSS from wait4(): finer than GNU time's centiseconds.
+"$cxx" -std=c++20 -O2 "$root/bench/peak_rss.cc" -o "$build/peak_rss"
 
 # One run; prints "wall_seconds max_rss_kib status".
 run_once() {
   (
     cd "$work"
-    if [[ -n $gnu_time ]]; then
-      set +e
-      printf 'BENCH\n' | "$gnu_time" -v -o "$work/time.txt" "$build/vasko" >"$work/console.txt" 2>&1
-      status=$?
-      set -e
-      wall=$(sed -n 's/.*Elapsed (wall clock) time[^:]*: //p' "$work/time.txt" |
-        awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-      rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-      echo "$wall $rss $status"
-    else
-      set +e
-      printf 'BENCH\n' | PEAK_RSS_OUT="$work/time.txt" "$build/peak_rss" "$build/vasko" \
-        >"$work/console.txt" 2>&1
-      set -e
-      cat "$work/time.txt"
-    fi
+    set +e
+    printf 'BENCH\n' | PEAK_RSS_OUT="$work/time.txt" "$build/peak_rss" "$build/vasko" \
+      >"$work/console.txt" 2>&1
+    set -e
+    cat "$work/time.txt"
   )
 }
 
