@@ -501,6 +501,7 @@ void AddLabelValues(SourceBuilder& s) {
   s.Add({"", "ADDI.L #LAST-BK0,D2", "addi.l #LAST-BK0,d2"});
   s.Add({"", "MOVE.W D1,BK4+2", "move.w d1,(BK4+2).l"});
   s.Add({"", "CMPA.L #BK5,A3", "cmpa.l #BK5,a3"});
+  s.Add({"", "JSR.S BK0", "jsr (BK0).w"});
   s.Add({"", "MOVE.L #*+6,D0", "move.l #.+6,d0"});
   s.Add({"", "MOVE.L *,D0", "move.l (.).l,d0"});
   s.Add({"", "BRA LAST", "bra.w LAST"});
@@ -517,6 +518,8 @@ void AddSpellings(SourceBuilder& s) {
   s.Add({"", "MOVE.W #5-7,D1", "move.w #-2,d1"});
   s.Add({"", "MOVE.W #'+',D2", "move.w #43,d2"});
   s.Add({"", "MOVE.W #'A'+1,D3", "move.w #66,d3"});
+  s.Add({"", "MOVE.B #'a',D0", "move.b #97,d0"});  // case kept between quotes
+  s.Add({"", "MOVEQ #'z',D1", "moveq #122,d1"});
   s.Add({"", "ADDI.W #$FFFF,D0", "addi.w #-1,d0"});
   s.Add({"", "ADDI.L #$0FFFF,D0", "addi.l #65535,d0"});
   s.Add({"", "MOVE.W 2+2(A0),D1", "move.w 4(a0),d1"});
@@ -574,6 +577,10 @@ const Deliberate kDeliberate[] = {
     {"", "DBRA.L D0,DIFFA", "51C8FFF8", "DBcc ignores the size; GNU as rejects it"},
     {"", "NOP #1", "4E710001", "unused operands still emit their extension words"},
     {"", "EXT.L D3,$1234", "48C300001234", "the destination of EXT is not looked at"},
+    {"", "MOVE.L D0,CCR", "44C0", "the CCR, SR and USP moves ignore the size; GNU as rejects it"},
+    {"", "MOVE.B D1,SR", "46C1", "the CCR, SR and USP moves ignore the size; GNU as rejects it"},
+    {"", "ANDI.L #$0F,CCR", "023C0000000F",
+     "the suffix sizes the immediate, also before CCR; GNU as rejects .L"},
     {"", "DS.W 10", "00", "DS lists one zero byte; the rest of the space holds no data"},
     {"PCVAL", "EQU $0100", "00000100", "EQU lists its value, without an address"},
     {"", "LEA PCVAL(PC),A0", "41FA0100",
