@@ -51,7 +51,8 @@ constexpr std::array<std::string_view, 32> kBody = {
 }  // namespace
 
 std::string GenerateSource(std::size_t lines) {
-  const std::size_t block = std::max(kMinBlockLines, (lines + kMaxLabels - 1) / kMaxLabels);
+  const std::size_t block =
+      std::max(kMinBlockLines, (lines + kMaxLabels - 1) / kMaxLabels);
   const std::size_t total = std::max(lines, block);
   std::string out;
   out.reserve(total * 24);
@@ -61,7 +62,9 @@ std::string GenerateSource(std::size_t lines) {
     const std::size_t in_block = n % block;
     if (in_block == 0) {
       const std::string number = std::to_string(n / block);
-      label = "L" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number;
+      label = "L" +
+              std::string(number.size() < 4 ? 4 - number.size() : 0, '0') +
+              number;
       out += label;
       out += " NOP\n";
       continue;

@@ -12,5 +12,7 @@ int main(int argc, char** argv) {
   }
   const std::string source =
       vasko::bench::GenerateSource(std::strtoull(argv[1], nullptr, 10));
-  return std::fwrite(source.data(), 1, source.size(), stdout) == source.size() ? 0 : 1;
+  return std::fwrite(source.data(), 1, source.size(), stdout) == source.size()
+             ? 0
+             : 1;
 }

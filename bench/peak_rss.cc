@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &end);
   const double wall = static_cast<double>(end.tv_sec - start.tv_sec) +
                       static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const int code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const char* out_name = std::getenv("PEAK_RSS_OUT");
   std::FILE* out = out_name != nullptr ? std::fopen(out_name, "w") : stderr;
   if (out == nullptr) return 2;

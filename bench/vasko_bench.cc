@@ -41,7 +41,8 @@ class BenchFolder {
     const char* made = mkdtemp(pattern);
     if (made != nullptr) path_ = made;
     const std::string source = GenerateSource(lines);
-    std::ofstream(path_ + "/" + kSourceName + ".ASM", std::ios::binary) << source;
+    std::ofstream(path_ + "/" + kSourceName + ".ASM", std::ios::binary)
+        << source;
     lines_ = 0;
     for (char c : source) lines_ += c == '\n' ? 1 : 0;
   }
@@ -69,7 +70,8 @@ void BM_Assemble(benchmark::State& state) {
   std::size_t console_bytes = 0;
   for (auto _ : state) {
     QuietConsole console;
-    PosixFileSystem files(folder.Path(), VASKO_BENCH_DATA_DIR, VASKO_BENCH_DATA_DIR);
+    PosixFileSystem files(folder.Path(), VASKO_BENCH_DATA_DIR,
+                          VASKO_BENCH_DATA_DIR);
     int status = -1;
     try {
       status = RunVasko(console, files);
@@ -82,11 +84,16 @@ void BM_Assemble(benchmark::State& state) {
     }
     console_bytes = console.Written();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(folder.Lines()));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(folder.Lines()));
   state.counters["console_bytes"] = static_cast<double>(console_bytes);
 }
 
-BENCHMARK(BM_Assemble)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assemble)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vasko::bench

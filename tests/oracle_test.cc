@@ -66,12 +66,14 @@ struct SourceLine {
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
 std::string VaskoText(const SourceLine& line) {
-  return (line.label.empty() ? std::string(" ") : line.label + " ") + line.vasko;
+  return (line.label.empty() ? std::string(" ") : line.label + " ") +
+         line.vasko;
 }
 
 // The mnemonic of a vasko statement: the opcode field without its suffix.
@@ -114,16 +116,16 @@ Operands Join(std::initializer_list<Operands> parts) {
 }
 
 Operands MemoryAlterable() {
-  return {kIndirect, kIndirectSp, kPostInc,     kPreDec,       kDisp,
-          kDispNeg,  kDispMax,    kIndexW,      kIndexL,       kIndexSp,
-          kIndexNeg, kAbsShort,   kAbsShortNeg, kAbsLong,      kAbsLongSmall,
-          kAbsLongSuffix};
+  return {kIndirect,    kIndirectSp, kPostInc,      kPreDec,
+          kDisp,        kDispNeg,    kDispMax,      kIndexW,
+          kIndexL,      kIndexSp,    kIndexNeg,     kAbsShort,
+          kAbsShortNeg, kAbsLong,    kAbsLongSmall, kAbsLongSuffix};
 }
 Operands DataAlterable() { return Join({{kD1}, MemoryAlterable()}); }
 Operands PcRelative() { return {kPcDisp, kPcDispNeg, kPcIndex, kPcIndexA}; }
 Operands Control() {
-  return {kIndirect, kDisp,     kDispNeg,      kIndexW,  kIndexL,
-          kIndexNeg, kAbsShort, kAbsShortNeg,  kAbsLong, kAbsLongSmall,
+  return {kIndirect, kDisp,     kDispNeg,     kIndexW,  kIndexL,
+          kIndexNeg, kAbsShort, kAbsShortNeg, kAbsLong, kAbsLongSmall,
           kPcDisp,   kPcIndex,  kPcIndexA};
 }
 
@@ -134,26 +136,34 @@ Operands Control() {
 Operands Immediates(char size) {
   switch (size) {
     case 'B':
-      return {{"#100", "#100"}, {"#-5", "#-5"},   {"#$7F", "#127"},
-              {"#$FF", "#-1"},  {"#'A'", "#65"},  {"#%1010", "#-6"}};
+      return {{"#100", "#100"}, {"#-5", "#-5"},  {"#$7F", "#127"},
+              {"#$FF", "#-1"},  {"#'A'", "#65"}, {"#%1010", "#-6"}};
     case 'L':
-      return {{"#$12345678", "#0x12345678"}, {"#-300", "#-300"},
-              {"#200", "#200"},              {"#65535", "#65535"},
+      return {{"#$12345678", "#0x12345678"},
+              {"#-300", "#-300"},
+              {"#200", "#200"},
+              {"#65535", "#65535"},
               {"#$FFFF8000", "#-32768"}};
     default:
-      return {{"#1000", "#1000"}, {"#$1234", "#0x1234"},
-              {"#$8000", "#-32768"}, {"#-2", "#-2"}, {"#32767", "#32767"}};
+      return {{"#1000", "#1000"},
+              {"#$1234", "#0x1234"},
+              {"#$8000", "#-32768"},
+              {"#-2", "#-2"},
+              {"#32767", "#32767"}};
   }
 }
 
-std::string SizeSuffix(char size) { return size == 0 ? "" : std::string(".") + size; }
+std::string SizeSuffix(char size) {
+  return size == 0 ? "" : std::string(".") + size;
+}
 
 class SourceBuilder {
  public:
   void Ins(std::string_view mnemonic, char size, const Operand& src) {
     Emit(mnemonic, size, Operands{src});
   }
-  void Ins(std::string_view mnemonic, char size, const Operand& src, const Operand& dst) {
+  void Ins(std::string_view mnemonic, char size, const Operand& src,
+           const Operand& dst) {
     Emit(mnemonic, size, Operands{src, dst});
   }
   void Ins(std::string_view mnemonic) { Emit(mnemonic, 0, Operands{}); }
@@ -191,7 +201,8 @@ void AddMoves(SourceBuilder& s) {
     s.Ins("MOVE", size, kPcIndex, kDispNeg);
     s.Ins("MOVE", size, Immediates(size)[0], kAbsLong);
     s.Ins("MOVE", size, kAbsLong, kAbsLongSmall);
-    s.Ins("MOVE", size, {"$FFFF0000", "(0xffff0000).l"}, {"$80000000", "(0x80000000).l"});
+    s.Ins("MOVE", size, {"$FFFF0000", "(0xffff0000).l"},
+          {"$80000000", "(0x80000000).l"});
   }
   s.Ins("MOVE", 'L', {"#$80000000", "#0x80000000"}, kD2);
   s.Ins("MOVE", 'L', {"#$FFFFFFFF", "#-1"}, kAbsLong);
@@ -204,18 +215,21 @@ void AddMoves(SourceBuilder& s) {
   }
   s.Ins("MOVEA", 0, kD1, kSp);
   for (const char* value : {"-128", "127", "1", "-1"}) {
-    s.Ins("MOVEQ", 0, {std::string("#") + value, std::string("#") + value}, kD2);
+    s.Ins("MOVEQ", 0, {std::string("#") + value, std::string("#") + value},
+          kD2);
   }
   s.Ins("MOVEQ", 0, {"#$7F", "#127"}, {"D7", "d7"});
   s.Ins("MOVEQ", 0, {"#$80", "#-128"}, {"D0", "d0"});
   s.Ins("MOVEQ", 0, {"#'Z'", "#90"}, {"D5", "d5"});
 
   // Status and condition-code register, user stack pointer.
-  for (const Operand& src : Join({DataAlterable(), PcRelative(), Immediates('W')})) {
+  for (const Operand& src :
+       Join({DataAlterable(), PcRelative(), Immediates('W')})) {
     s.Ins("MOVE", 0, src, {"CCR", "ccr"});
     s.Ins("MOVE", 0, src, {"SR", "sr"});
   }
-  for (const Operand& dst : DataAlterable()) s.Ins("MOVE", 0, {"SR", "sr"}, dst);
+  for (const Operand& dst : DataAlterable())
+    s.Ins("MOVE", 0, {"SR", "sr"}, dst);
   s.Add({"", "MOVE A1,USP", "move.l a1,usp"});
   s.Add({"", "MOVE SP,USP", "move.l sp,usp"});
   s.Add({"", "MOVE USP,A2", "move.l usp,a2"});
@@ -227,11 +241,12 @@ void AddMoves(SourceBuilder& s) {
                           {"D0-D7/A0-A6", "d0-d7/a0-a6"},
                           {"A0-A1/D5", "a0-a1/d5"},
                           {"D1/D3/D5/A2-A4", "d1/d3/d5/a2-a4"}};
-  const Operands to_memory = {{"-(SP)", "-(sp)"}, kPreDec,  kIndirect, kDisp,
-                              kIndexW,           kIndexL,  kAbsShort, kAbsLong};
-  const Operands from_memory = {{"(SP)+", "(sp)+"}, kPostInc, kIndirect, kDisp,
-                                kIndexW,           kAbsShort, kAbsLong,  kPcDisp,
-                                kPcIndex};
+  const Operands to_memory = {
+      {"-(SP)", "-(sp)"}, kPreDec, kIndirect, kDisp, kIndexW, kIndexL,
+      kAbsShort,          kAbsLong};
+  const Operands from_memory = {
+      {"(SP)+", "(sp)+"}, kPostInc, kIndirect, kDisp,   kIndexW,
+      kAbsShort,          kAbsLong, kPcDisp,   kPcIndex};
   for (char size : {'W', 'L'}) {
     for (const Operand& list : lists) {
       for (const Operand& ea : to_memory) s.Ins("MOVEM", size, list, ea);
@@ -255,7 +270,8 @@ void AddArithmetic(SourceBuilder& s) {
       Operands sources = Join({DataAlterable(), PcRelative()});
       if (size != 'B') sources.push_back(kA1);
       for (const Operand& src : sources) s.Ins(mnemonic, size, src, d4);
-      for (const Operand& dst : MemoryAlterable()) s.Ins(mnemonic, size, d4, dst);
+      for (const Operand& dst : MemoryAlterable())
+        s.Ins(mnemonic, size, d4, dst);
     }
   }
   for (const char* mnemonic : {"ADDA", "SUBA", "CMPA"}) {
@@ -275,7 +291,8 @@ void AddArithmetic(SourceBuilder& s) {
   // The immediate group, and its CCR and SR forms.
   for (const char* mnemonic : {"ADDI", "SUBI", "CMPI", "ANDI", "ORI", "EORI"}) {
     for (char size : {'B', 'W', 'L'}) {
-      for (const Operand& imm : Immediates(size)) s.Ins(mnemonic, size, imm, kD1);
+      for (const Operand& imm : Immediates(size))
+        s.Ins(mnemonic, size, imm, kD1);
       for (const Operand& dst : MemoryAlterable()) {
         s.Ins(mnemonic, size, Immediates(size)[1], dst);
       }
@@ -283,10 +300,14 @@ void AddArithmetic(SourceBuilder& s) {
     s.Ins(mnemonic, 0, {"#5", "#5"}, kD2);
   }
   for (const char* mnemonic : {"ANDI", "ORI", "EORI"}) {
-    s.Add({"", std::string(mnemonic) + " #$0F,CCR", Lower(mnemonic) + ".b #15,ccr"});
-    s.Add({"", std::string(mnemonic) + ".B #$1F,CCR", Lower(mnemonic) + ".b #31,ccr"});
-    s.Add({"", std::string(mnemonic) + " #$0700,SR", Lower(mnemonic) + ".w #0x700,sr"});
-    s.Add({"", std::string(mnemonic) + ".W #$2000,SR", Lower(mnemonic) + ".w #0x2000,sr"});
+    s.Add({"", std::string(mnemonic) + " #$0F,CCR",
+           Lower(mnemonic) + ".b #15,ccr"});
+    s.Add({"", std::string(mnemonic) + ".B #$1F,CCR",
+           Lower(mnemonic) + ".b #31,ccr"});
+    s.Add({"", std::string(mnemonic) + " #$0700,SR",
+           Lower(mnemonic) + ".w #0x700,sr"});
+    s.Add({"", std::string(mnemonic) + ".W #$2000,SR",
+           Lower(mnemonic) + ".w #0x2000,sr"});
   }
   for (const char* mnemonic : {"ADDQ", "SUBQ"}) {
     for (char size : {'B', 'W', 'L'}) {
@@ -314,7 +335,8 @@ void AddArithmetic(SourceBuilder& s) {
     s.Ins(mnemonic, 0, {"-(A1)", "-(a1)"}, {"-(A2)", "-(a2)"});
     // GNU as knows these without a size only.
     s.Add({"", std::string(mnemonic) + ".B D7,D0", Lower(mnemonic) + " d7,d0"});
-    s.Add({"", std::string(mnemonic) + ".B -(A0),-(SP)", Lower(mnemonic) + " -(a0),-(sp)"});
+    s.Add({"", std::string(mnemonic) + ".B -(A0),-(SP)",
+           Lower(mnemonic) + " -(a0),-(sp)"});
   }
   for (char size : {'B', 'W', 'L'}) {
     s.Ins("CMPM", size, {"(A0)+", "(a0)+"}, {"(A1)+", "(a1)+"});
@@ -327,11 +349,13 @@ void AddArithmetic(SourceBuilder& s) {
       for (const Operand& src : Join({DataAlterable(), PcRelative()})) {
         s.Ins(mnemonic, size, src, d7);
       }
-      for (const Operand& dst : MemoryAlterable()) s.Ins(mnemonic, size, d7, dst);
+      for (const Operand& dst : MemoryAlterable())
+        s.Ins(mnemonic, size, d7, dst);
     }
   }
   for (char size : {'B', 'W', 'L'}) {
-    for (const Operand& dst : DataAlterable()) s.Ins("EOR", size, {"D3", "d3"}, dst);
+    for (const Operand& dst : DataAlterable())
+      s.Ins("EOR", size, {"D3", "d3"}, dst);
   }
   // One-operand data-alterable instructions.
   for (const char* mnemonic : {"CLR", "NEG", "NEGX", "NOT", "TST"}) {
@@ -343,19 +367,21 @@ void AddArithmetic(SourceBuilder& s) {
   for (const char* mnemonic : {"NBCD", "TAS"}) {
     for (const Operand& ea : DataAlterable()) s.Ins(mnemonic, 0, ea);
   }
-  const char* const kSetOnCondition[] = {"SCC", "SCS", "SEQ", "SF",  "SGE", "SGT",
-                                         "SHI", "SLE", "SLS", "SLT", "SMI", "SNE",
-                                         "SPL", "ST",  "SVC", "SVS"};
+  const char* const kSetOnCondition[] = {
+      "SCC", "SCS", "SEQ", "SF",  "SGE", "SGT", "SHI", "SLE",
+      "SLS", "SLT", "SMI", "SNE", "SPL", "ST",  "SVC", "SVS"};
   const Operands alterable = DataAlterable();
   std::size_t next = 0;
   for (const char* mnemonic : kSetOnCondition) {
     s.Ins(mnemonic, 0, kD2);
-    for (int k = 0; k < 4; ++k) s.Ins(mnemonic, 0, alterable[next++ % alterable.size()]);
+    for (int k = 0; k < 4; ++k)
+      s.Ins(mnemonic, 0, alterable[next++ % alterable.size()]);
   }
   for (const Operand& ea : alterable) s.Ins("SEQ", 0, ea);
   // Multiply, divide, bounds check: data sources into Dn, word only.
   for (const char* mnemonic : {"MULS", "MULU", "DIVS", "DIVU", "CHK"}) {
-    for (const Operand& src : Join({DataAlterable(), PcRelative(), Immediates('W')})) {
+    for (const Operand& src :
+         Join({DataAlterable(), PcRelative(), Immediates('W')})) {
       s.Add({"", std::string(mnemonic) + " " + src.vasko + ",D3",
              Lower(mnemonic) + ".w " + src.gnu + ",d3"});
     }
@@ -375,7 +401,8 @@ void AddBitsAndShifts(SourceBuilder& s) {
       s.Ins(mnemonic, 0, {"#7", "#7"}, dst);
     }
   }
-  for (const char* mnemonic : {"ASL", "ASR", "LSL", "LSR", "ROL", "ROR", "ROXL", "ROXR"}) {
+  for (const char* mnemonic :
+       {"ASL", "ASR", "LSL", "LSR", "ROL", "ROR", "ROXL", "ROXR"}) {
     for (char size : {'B', 'W', 'L'}) {
       for (const char* count : {"#1", "#3", "#8"}) {
         s.Ins(mnemonic, size, {count, count}, {"D5", "d5"});
@@ -426,7 +453,8 @@ void AddControl(SourceBuilder& s) {
   s.Add({"", "TRAP #$0F", "trap #15"});
   s.Ins("STOP", 0, {"#$2700", "#0x2700"});
   s.Ins("STOP", 0, {"#-1", "#-1"});
-  for (const char* mnemonic : {"RTE", "RTR", "RTS", "TRAPV", "NOP", "RESET", "ILLEGAL"}) {
+  for (const char* mnemonic :
+       {"RTE", "RTR", "RTS", "TRAPV", "NOP", "RESET", "ILLEGAL"}) {
     s.Ins(mnemonic);
   }
 }
@@ -435,7 +463,7 @@ const char* const kBranches[] = {"BCC", "BCS", "BEQ", "BGE", "BGT", "BHI",
                                  "BLE", "BLS", "BLT", "BMI", "BNE", "BPL",
                                  "BRA", "BSR", "BVC", "BVS"};
 const char* const kDecrementBranches[] = {
-    "DBCC", "DBCS", "DBEQ", "DBF", "DBGE", "DBGT", "DBHI", "DBLE", "DBLS",
+    "DBCC", "DBCS", "DBEQ", "DBF",  "DBGE", "DBGT", "DBHI", "DBLE", "DBLS",
     "DBLT", "DBMI", "DBNE", "DBPL", "DBRA", "DBT",  "DBVC", "DBVS"};
 
 // vasko's .S and .B are the short form, any other suffix or none the word
@@ -560,31 +588,52 @@ struct Deliberate {
 
 const Deliberate kDeliberate[] = {
     {"", "MOVE.L #1,D0", "203C00000001", "MOVE is MOVE; GNU as picks MOVEQ"},
-    {"", "MOVE.W $1234,D0", "303900001234", "absolute short only by suffix; GNU as shortens"},
-    {"", "JMP $1000", "4EF900001000", "absolute short only by suffix; GNU as shortens"},
-    {"", "ADD.W #5,D0", "D07C0005", "ADD with an immediate stays ADD; GNU as picks ADDQ"},
-    {"", "ADD.W #100,D0", "D07C0064", "ADD with an immediate stays ADD; GNU as picks ADDI"},
-    {"", "SUB.L #1000,D1", "92BC000003E8", "SUB with an immediate stays SUB; GNU as picks SUBI"},
-    {"", "CMP.W #3,D0", "B07C0003", "CMP with an immediate stays CMP; GNU as picks CMPI"},
-    {"", "AND.W #1,D0", "C07C0001", "AND with an immediate stays AND; GNU as picks ANDI"},
-    {"", "OR.B #1,D0", "803C0001", "OR with an immediate stays OR; GNU as picks ORI"},
-    {"", "LEA 0(A0),A1", "43E80000", "a zero displacement keeps its word; GNU as drops it"},
-    {"", "MOVE.W 0(A1),D0", "30290000", "a zero displacement keeps its word; GNU as drops it"},
-    {"", "BRA DIFFA", "60000004", "no suffix is the word form; GNU as relaxes to short"},
+    {"", "MOVE.W $1234,D0", "303900001234",
+     "absolute short only by suffix; GNU as shortens"},
+    {"", "JMP $1000", "4EF900001000",
+     "absolute short only by suffix; GNU as shortens"},
+    {"", "ADD.W #5,D0", "D07C0005",
+     "ADD with an immediate stays ADD; GNU as picks ADDQ"},
+    {"", "ADD.W #100,D0", "D07C0064",
+     "ADD with an immediate stays ADD; GNU as picks ADDI"},
+    {"", "SUB.L #1000,D1", "92BC000003E8",
+     "SUB with an immediate stays SUB; GNU as picks SUBI"},
+    {"", "CMP.W #3,D0", "B07C0003",
+     "CMP with an immediate stays CMP; GNU as picks CMPI"},
+    {"", "AND.W #1,D0", "C07C0001",
+     "AND with an immediate stays AND; GNU as picks ANDI"},
+    {"", "OR.B #1,D0", "803C0001",
+     "OR with an immediate stays OR; GNU as picks ORI"},
+    {"", "LEA 0(A0),A1", "43E80000",
+     "a zero displacement keeps its word; GNU as drops it"},
+    {"", "MOVE.W 0(A1),D0", "30290000",
+     "a zero displacement keeps its word; GNU as drops it"},
+    {"", "BRA DIFFA", "60000004",
+     "no suffix is the word form; GNU as relaxes to short"},
     {"", "NOP", "4E71", "(filler)"},
-    {"DIFFA", "BRA.L DIFFA", "6000FFFE", ".L is the word form; for GNU as it is 68020 BRA.L"},
-    {"", "ASL.L (A0)", "E1D0", "the memory shift ignores the size; GNU as rejects .L"},
-    {"", "DBRA.L D0,DIFFA", "51C8FFF8", "DBcc ignores the size; GNU as rejects it"},
-    {"", "NOP #1", "4E710001", "unused operands still emit their extension words"},
-    {"", "EXT.L D3,$1234", "48C300001234", "the destination of EXT is not looked at"},
-    {"", "MOVE.L D0,CCR", "44C0", "the CCR, SR and USP moves ignore the size; GNU as rejects it"},
-    {"", "MOVE.B D1,SR", "46C1", "the CCR, SR and USP moves ignore the size; GNU as rejects it"},
+    {"DIFFA", "BRA.L DIFFA", "6000FFFE",
+     ".L is the word form; for GNU as it is 68020 BRA.L"},
+    {"", "ASL.L (A0)", "E1D0",
+     "the memory shift ignores the size; GNU as rejects .L"},
+    {"", "DBRA.L D0,DIFFA", "51C8FFF8",
+     "DBcc ignores the size; GNU as rejects it"},
+    {"", "NOP #1", "4E710001",
+     "unused operands still emit their extension words"},
+    {"", "EXT.L D3,$1234", "48C300001234",
+     "the destination of EXT is not looked at"},
+    {"", "MOVE.L D0,CCR", "44C0",
+     "the CCR, SR and USP moves ignore the size; GNU as rejects it"},
+    {"", "MOVE.B D1,SR", "46C1",
+     "the CCR, SR and USP moves ignore the size; GNU as rejects it"},
     {"", "ANDI.L #$0F,CCR", "023C0000000F",
      "the suffix sizes the immediate, also before CCR; GNU as rejects .L"},
-    {"", "DS.W 10", "00", "DS lists one zero byte; the rest of the space holds no data"},
-    {"PCVAL", "EQU $0100", "00000100", "EQU lists its value, without an address"},
+    {"", "DS.W 10", "00",
+     "DS lists one zero byte; the rest of the space holds no data"},
+    {"PCVAL", "EQU $0100", "00000100",
+     "EQU lists its value, without an address"},
     {"", "LEA PCVAL(PC),A0", "41FA0100",
-     "d(PC) is the displacement as written; GNU as subtracts the PC from a symbol"},
+     "d(PC) is the displacement as written; GNU as subtracts the PC from a "
+     "symbol"},
     {"", "DC.B 300", "2C", "DC values are not range-checked"},
 };
 
@@ -623,7 +672,8 @@ std::optional<Bytes> HexBytes(std::string_view hex) {
   Bytes out;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     if (!IsHex(hex[i]) || !IsHex(hex[i + 1])) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
+    out.push_back(static_cast<std::uint8_t>(HexValue(hex[i]) * 16 +
+                                            HexValue(hex[i + 1])));
   }
   return out;
 }
@@ -638,7 +688,8 @@ std::string HexText(const Bytes& bytes) {
   return out.empty() ? "(none)" : out;
 }
 
-std::vector<std::string> SplitLines(const std::string& text, std::string_view end) {
+std::vector<std::string> SplitLines(const std::string& text,
+                                    std::string_view end) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (;;) {
@@ -661,18 +712,21 @@ struct ListedLine {
 
 // One listing line for the source text: the address field, the object code
 // and the fill that puts the text in column 31 (none after 22 digits).
-std::optional<ListedLine> MatchListing(std::string_view line, std::string_view text) {
+std::optional<ListedLine> MatchListing(std::string_view line,
+                                       std::string_view text) {
   if (line.size() < kListingCodeColumn + text.size()) return std::nullopt;
   if (line.substr(line.size() - text.size()) != text) return std::nullopt;
   const std::string_view prefix = line.substr(0, line.size() - text.size());
   ListedLine out;
   out.found = true;
-  if (prefix.substr(0, kListingCodeColumn) == std::string(kListingCodeColumn, ' ')) {
+  if (prefix.substr(0, kListingCodeColumn) ==
+      std::string(kListingCodeColumn, ' ')) {
     out.has_address = false;
   } else {
     for (std::size_t i = 0; i < 6; ++i) {
       if (!IsHex(prefix[i])) return std::nullopt;
-      out.address = out.address * 16 + static_cast<std::uint32_t>(HexValue(prefix[i]));
+      out.address =
+          out.address * 16 + static_cast<std::uint32_t>(HexValue(prefix[i]));
     }
     if (prefix.substr(6, 2) != "  ") return std::nullopt;
     out.has_address = true;
@@ -685,10 +739,12 @@ std::optional<ListedLine> MatchListing(std::string_view line, std::string_view t
   for (std::size_t i = kListingCodeColumn + digits; i < prefix.size(); ++i) {
     if (prefix[i] != ' ') return std::nullopt;
   }
-  if (prefix.size() != std::max(kListingSourceColumn, kListingCodeColumn + digits)) {
+  if (prefix.size() !=
+      std::max(kListingSourceColumn, kListingCodeColumn + digits)) {
     return std::nullopt;
   }
-  std::optional<Bytes> code = HexBytes(prefix.substr(kListingCodeColumn, digits));
+  std::optional<Bytes> code =
+      HexBytes(prefix.substr(kListingCodeColumn, digits));
   if (!code) return std::nullopt;
   out.code = *code;
   return out;
@@ -713,9 +769,9 @@ SRecordImage DecodeSRecords(const std::string& text) {
     unsigned sum = 0;
     for (std::uint8_t b : *body) sum += b;
     if ((sum & 0xFF) != 0xFF) image.faults.push_back("bad checksum " + record);
-    const std::uint32_t address = (static_cast<std::uint32_t>((*body)[1]) << 16) |
-                                  (static_cast<std::uint32_t>((*body)[2]) << 8) |
-                                  (*body)[3];
+    const std::uint32_t address =
+        (static_cast<std::uint32_t>((*body)[1]) << 16) |
+        (static_cast<std::uint32_t>((*body)[2]) << 8) | (*body)[3];
     for (std::size_t i = 4; i + 1 < body->size(); ++i) {
       image.bytes[address + static_cast<std::uint32_t>(i - 4)] = (*body)[i];
     }
@@ -724,11 +780,19 @@ SRecordImage DecodeSRecords(const std::string& text) {
 }
 
 const char* const kErrorMessages[] = {
-    "Unknown Error.", "Identifier too long -- Truncated!", "No such op-code",
-    "Duplicate Symbol", "Undefined Symbol", "Symbol Table Full -- Maximum = 500!",
-    "Pass 1/Pass 2 Address Count Mis-Match.", "This addressing mode is not allowed here.",
-    "Error in operand format.", "Error in relative branch.", "Address mode error.",
-    "Operand Size error.", "Missing END Pseudo-Op."};
+    "Unknown Error.",
+    "Identifier too long -- Truncated!",
+    "No such op-code",
+    "Duplicate Symbol",
+    "Undefined Symbol",
+    "Symbol Table Full -- Maximum = 500!",
+    "Pass 1/Pass 2 Address Count Mis-Match.",
+    "This addressing mode is not allowed here.",
+    "Error in operand format.",
+    "Error in relative branch.",
+    "Address mode error.",
+    "Operand Size error.",
+    "Missing END Pseudo-Op."};
 
 // The error displays of a console transcript, one "line: text -> message"
 // each; pass 1 and pass 2 both show an error found while sizing.
@@ -739,12 +803,14 @@ std::vector<std::string> ErrorDisplays(const std::string& console) {
   for (std::string line : lines) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 9 && line.substr(6, 3) == "   " &&
-        line.find_first_not_of(' ') < 6 && std::isdigit(static_cast<unsigned char>(line[5]))) {
+        line.find_first_not_of(' ') < 6 &&
+        std::isdigit(static_cast<unsigned char>(line[5]))) {
       shown_line = line;
     }
     for (const char* message : kErrorMessages) {
       if (line.size() >= std::string_view(message).size() &&
-          line.substr(line.size() - std::string_view(message).size()) == message) {
+          line.substr(line.size() - std::string_view(message).size()) ==
+              message) {
         out.push_back(shown_line + "  ->  " + message);
       }
     }
@@ -757,9 +823,9 @@ std::vector<std::string> ErrorDisplays(const std::string& console) {
 
 struct OracleRun {
   std::unique_ptr<TempDir> dir;  // kept until the tests are done
-  std::string gnu_missing;        // why GNU as cannot be run
+  std::string gnu_missing;       // why GNU as cannot be run
   std::string setup_failure;
-  std::vector<SourceLine> lines;  // compared with GNU as
+  std::vector<SourceLine> lines;     // compared with GNU as
   std::size_t deliberate_first = 0;  // index of kDeliberate[0] in vasko's lines
   std::vector<SourceLine> vasko_lines;  // all, ORG and END included
   std::vector<ListedLine> listed;       // per vasko line
@@ -789,7 +855,8 @@ std::string GnuSource(const std::vector<SourceLine>& lines) {
     const SourceLine& line = lines[i];
     // vasko's label takes the address before the instruction's alignment.
     if (!line.label.empty()) out += line.label + ":\n";
-    if (line.align > 1) out += "\t.balign " + std::to_string(line.align) + ",0\n";
+    if (line.align > 1)
+      out += "\t.balign " + std::to_string(line.align) + ",0\n";
     out += "ln_" + std::to_string(i) + ":\n";
     out += "\t" + line.gnu + "\n";
     out += "le_" + std::to_string(i) + ":\n";
@@ -806,12 +873,15 @@ OracleRun RunBoth() {
   std::ostringstream origin;
   origin << "ORG $" << std::hex << std::uppercase << kOrigin;
   run.vasko_lines.push_back({"", origin.str(), ""});
-  run.vasko_lines.insert(run.vasko_lines.end(), run.lines.begin(), run.lines.end());
+  run.vasko_lines.insert(run.vasko_lines.end(), run.lines.begin(),
+                         run.lines.end());
   run.deliberate_first = run.vasko_lines.size();
-  for (const Deliberate& d : kDeliberate) run.vasko_lines.push_back({d.label, d.line, ""});
+  for (const Deliberate& d : kDeliberate)
+    run.vasko_lines.push_back({d.label, d.line, ""});
   run.vasko_lines.push_back({"", "END", ""});
   std::string source;
-  for (const SourceLine& line : run.vasko_lines) source += VaskoText(line) + "\n";
+  for (const SourceLine& line : run.vasko_lines)
+    source += VaskoText(line) + "\n";
 
   run.dir = std::make_unique<TempDir>();
   const TempDir& dir = *run.dir;
@@ -819,12 +889,14 @@ OracleRun RunBoth() {
   // Not oracle.s: vasko matches file names in any case.
   dir.WriteFile("gnu_source.s", GnuSource(run.lines));
 
-  const std::string input = std::string(kSourceStem) + "\n" + std::string(kSpareKeys, ' ');
+  const std::string input =
+      std::string(kSourceStem) + "\n" + std::string(kSpareKeys, ' ');
   const std::optional<std::string> timeout = FindTool("timeout");
   const e2e::RunResult vasko =
-      timeout ? e2e::Run(*timeout, dir.Path(), input,
-                         {std::to_string(kVaskoTimeoutSeconds), e2e::VaskoPath()})
-              : e2e::Run(e2e::VaskoPath(), dir.Path(), input);
+      timeout
+          ? e2e::Run(*timeout, dir.Path(), input,
+                     {std::to_string(kVaskoTimeoutSeconds), e2e::VaskoPath()})
+          : e2e::Run(e2e::VaskoPath(), dir.Path(), input);
   run.vasko_status = vasko.status;
   run.console = vasko.output;
   run.srecords = dir.ReadFile(std::string(kSourceStem) + ".S");
@@ -838,7 +910,8 @@ OracleRun RunBoth() {
   for (const SourceLine& line : run.vasko_lines) {
     ListedLine listed;
     for (std::size_t k = at; k < listing_lines.size(); ++k) {
-      if (std::optional<ListedLine> m = MatchListing(listing_lines[k], VaskoText(line))) {
+      if (std::optional<ListedLine> m =
+              MatchListing(listing_lines[k], VaskoText(line))) {
         listed = *m;
         at = k + 1;
         break;
@@ -855,24 +928,29 @@ OracleRun RunBoth() {
     run.gnu_missing = "GNU binutils for m68k are not installed";
     return run;
   }
-  const e2e::RunResult assembled = e2e::Run(
-      *as, dir.Path(), "",
-      {"-m68000", "--register-prefix-optional", "-o", "gnu_object.o", "gnu_source.s"});
+  const e2e::RunResult assembled =
+      e2e::Run(*as, dir.Path(), "",
+               {"-m68000", "--register-prefix-optional", "-o", "gnu_object.o",
+                "gnu_source.s"});
   if (assembled.status != 0) {
-    run.setup_failure = "GNU as rejected the translated source:\n" + assembled.output;
+    run.setup_failure =
+        "GNU as rejected the translated source:\n" + assembled.output;
     return run;
   }
   // Linked at vasko's origin, so that label values agree.
   std::ostringstream text_address;
   text_address << "-Ttext=0x" << std::hex << kOrigin;
   const e2e::RunResult linked =
-      e2e::Run(*ld, dir.Path(), "", {text_address.str(), "-o", "gnu_linked.elf", "gnu_object.o"});
+      e2e::Run(*ld, dir.Path(), "",
+               {text_address.str(), "-o", "gnu_linked.elf", "gnu_object.o"});
   const e2e::RunResult copied = e2e::Run(
-      *objcopy, dir.Path(), "", {"-O", "binary", "-j", ".text", "gnu_linked.elf", "gnu_text.bin"});
-  const e2e::RunResult symbols = e2e::Run(*objdump, dir.Path(), "", {"-t", "gnu_linked.elf"});
+      *objcopy, dir.Path(), "",
+      {"-O", "binary", "-j", ".text", "gnu_linked.elf", "gnu_text.bin"});
+  const e2e::RunResult symbols =
+      e2e::Run(*objdump, dir.Path(), "", {"-t", "gnu_linked.elf"});
   if (linked.status != 0 || copied.status != 0 || symbols.status != 0) {
-    run.setup_failure =
-        "ld/objcopy/objdump failed:\n" + linked.output + copied.output + symbols.output;
+    run.setup_failure = "ld/objcopy/objdump failed:\n" + linked.output +
+                        copied.output + symbols.output;
     return run;
   }
   run.gnu_image = ReadBinary(dir.PathOf("gnu_text.bin"));
@@ -883,9 +961,10 @@ OracleRun RunBoth() {
     std::string name;
     fields >> address;
     while (fields >> word) name = word;
-    if ((name.rfind("ln_", 0) == 0 || name.rfind("le_", 0) == 0) && !address.empty() &&
-        IsHex(address[0])) {
-      run.gnu_symbols[name] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    if ((name.rfind("ln_", 0) == 0 || name.rfind("le_", 0) == 0) &&
+        !address.empty() && IsHex(address[0])) {
+      run.gnu_symbols[name] =
+          static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
     }
   }
   return run;
@@ -912,8 +991,10 @@ TEST_F(OracleTest, SourceUsesEveryMnemonicOfTheTable) {
   std::set<std::string> used;
   for (const SourceLine& line : Run().lines) used.insert(MnemonicOf(line));
   std::size_t names = 0;
-  for (std::size_t at = 0; at + kOpcodeRecordBytes <= table.size(); at += kOpcodeRecordBytes) {
-    const std::string name(table.c_str() + at, strnlen(table.c_str() + at, kMnemonicBytes));
+  for (std::size_t at = 0; at + kOpcodeRecordBytes <= table.size();
+       at += kOpcodeRecordBytes) {
+    const std::string name(table.c_str() + at,
+                           strnlen(table.c_str() + at, kMnemonicBytes));
     ++names;
     EXPECT_TRUE(used.count(name) == 1) << name << " is not exercised";
   }
@@ -922,7 +1003,8 @@ TEST_F(OracleTest, SourceUsesEveryMnemonicOfTheTable) {
 
 TEST_F(OracleTest, AssemblesTheSourceWithoutErrors) {
   EXPECT_EQ(Run().vasko_status, 0) << Run().console.substr(0, 2000);
-  EXPECT_NE(Run().console.find("--->  " + std::string(5, ' ') + "0 ASSEMBLY ERROR(S)."),
+  EXPECT_NE(Run().console.find("--->  " + std::string(5, ' ') +
+                               "0 ASSEMBLY ERROR(S)."),
             std::string::npos);
   const std::vector<std::string> errors = ErrorDisplays(Run().console);
   for (std::size_t i = 0; i < errors.size() && i < kMismatchesShown; ++i) {
@@ -936,7 +1018,8 @@ TEST_F(OracleTest, EveryLineIsListed) {
   for (std::size_t i = 0; i < Run().vasko_lines.size(); ++i) {
     if (!Run().listed[i].found) {
       if (++missing <= kMismatchesShown) {
-        ADD_FAILURE() << "not in the listing: " << VaskoText(Run().vasko_lines[i]);
+        ADD_FAILURE() << "not in the listing: "
+                      << VaskoText(Run().vasko_lines[i]);
       }
     }
   }
@@ -953,18 +1036,21 @@ TEST_F(OracleTest, MatchesGnuAsLineByLine) {
     const ListedLine& listed = Run().listed[i + 1];  // after the ORG line
     const auto begin = Run().gnu_symbols.find("ln_" + std::to_string(i));
     const auto end = Run().gnu_symbols.find("le_" + std::to_string(i));
-    ASSERT_TRUE(begin != Run().gnu_symbols.end() && end != Run().gnu_symbols.end());
+    ASSERT_TRUE(begin != Run().gnu_symbols.end() &&
+                end != Run().gnu_symbols.end());
     ASSERT_TRUE(begin->second >= kOrigin && begin->second <= end->second &&
                 end->second - kOrigin <= Run().gnu_image.size());
     const Bytes gnu(Run().gnu_image.begin() + (begin->second - kOrigin),
                     Run().gnu_image.begin() + (end->second - kOrigin));
     ++compared;
-    if (!listed.found || listed.code != gnu || listed.address != begin->second) {
+    if (!listed.found || listed.code != gnu ||
+        listed.address != begin->second) {
       if (++mismatches <= kMismatchesShown) {
-        ADD_FAILURE() << "`" << VaskoText(line) << "` (GNU as: `" << line.gnu << "`): vasko "
-                      << (listed.found ? HexText(listed.code) : "unlisted") << " at "
-                      << std::hex << listed.address << ", GNU as " << HexText(gnu) << " at "
-                      << begin->second << std::dec;
+        ADD_FAILURE() << "`" << VaskoText(line) << "` (GNU as: `" << line.gnu
+                      << "`): vasko "
+                      << (listed.found ? HexText(listed.code) : "unlisted")
+                      << " at " << std::hex << listed.address << ", GNU as "
+                      << HexText(gnu) << " at " << begin->second << std::dec;
       }
     }
   }
@@ -976,8 +1062,9 @@ TEST_F(OracleTest, DeliberateDifferencesKeepVaskoEncoding) {
     const Deliberate& d = kDeliberate[k];
     const ListedLine& listed = Run().listed[Run().deliberate_first + k];
     EXPECT_TRUE(listed.found && HexText(listed.code) == d.bytes)
-        << "`" << d.line << "`: vasko " << (listed.found ? HexText(listed.code) : "unlisted")
-        << ", expected " << d.bytes << " (" << d.reason << ")";
+        << "`" << d.line << "`: vasko "
+        << (listed.found ? HexText(listed.code) : "unlisted") << ", expected "
+        << d.bytes << " (" << d.reason << ")";
   }
 }
 
@@ -991,18 +1078,20 @@ TEST_F(OracleTest, SRecordsCarryTheListedCode) {
     if (!listed.found || !listed.has_address) continue;
     for (std::size_t b = 0; b < listed.code.size(); ++b) {
       ++listed_bytes;
-      const auto it = image.bytes.find(listed.address + static_cast<std::uint32_t>(b));
+      const auto it =
+          image.bytes.find(listed.address + static_cast<std::uint32_t>(b));
       if (it == image.bytes.end() || it->second != listed.code[b]) {
         if (++mismatches <= kMismatchesShown) {
-          ADD_FAILURE() << "S-records differ from the listing at byte " << b << " of `"
-                        << VaskoText(Run().vasko_lines[i]) << "`";
+          ADD_FAILURE() << "S-records differ from the listing at byte " << b
+                        << " of `" << VaskoText(Run().vasko_lines[i]) << "`";
         }
         break;
       }
     }
   }
   EXPECT_EQ(mismatches, 0u);
-  EXPECT_EQ(image.bytes.size(), listed_bytes) << "S-records hold bytes the listing does not show";
+  EXPECT_EQ(image.bytes.size(), listed_bytes)
+      << "S-records hold bytes the listing does not show";
 }
 
 }  // namespace
