@@ -36,6 +36,7 @@ constexpr char kGnuAs[] = "m68k-linux-gnu-as";
 constexpr char kGnuObjcopy[] = "m68k-linux-gnu-objcopy";
 constexpr char kGnuObjdump[] = "m68k-linux-gnu-objdump";
 constexpr char kGnuLd[] = "m68k-linux-gnu-ld";
+constexpr char kSrecCat[] = "srec_cat";
 // Both programs start here: vasko by ORG, GNU ld by -Ttext.
 constexpr std::uint32_t kOrigin = 0x1000;
 constexpr int kVaskoTimeoutSeconds = 120;
@@ -834,6 +835,10 @@ struct OracleRun {
   std::string srecords;
   std::map<std::string, std::uint32_t> gnu_symbols;
   std::string gnu_image;
+  std::string srec_cat_missing;  // why srec_cat cannot be run
+  int srec_cat_status = -1;
+  std::string srec_cat_output;
+  std::string srec_cat_image;  // vasko's S-records as srec_cat reads them
 };
 
 std::vector<SourceLine> GenerateLines() {
@@ -918,6 +923,21 @@ OracleRun RunBoth() {
       }
     }
     run.listed.push_back(listed);
+  }
+
+  // An independent reader of the S-records: the image from the origin on.
+  if (const std::optional<std::string> srec_cat = FindTool(kSrecCat)) {
+    std::ostringstream offset;
+    offset << "-0x" << std::hex << kOrigin;
+    const e2e::RunResult converted =
+        e2e::Run(*srec_cat, dir.Path(), "",
+                 {std::string(kSourceStem) + ".S", "-offset", offset.str(),
+                  "-o", "srec_image.bin", "-binary"});
+    run.srec_cat_status = converted.status;
+    run.srec_cat_output = converted.output;
+    run.srec_cat_image = ReadBinary(dir.PathOf("srec_image.bin"));
+  } else {
+    run.srec_cat_missing = "srec_cat is not installed";
   }
 
   const std::optional<std::string> as = FindTool(kGnuAs);
@@ -1092,6 +1112,36 @@ TEST_F(OracleTest, SRecordsCarryTheListedCode) {
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(image.bytes.size(), listed_bytes)
       << "S-records hold bytes the listing does not show";
+}
+
+// The whole S-record image, read by srec_cat, against GNU as's linked text:
+// also the alignment gaps between lines agree (zero in both).
+TEST_F(OracleTest, SRecordImageMatchesGnuAs) {
+  if (!Run().gnu_missing.empty()) GTEST_SKIP() << Run().gnu_missing;
+  if (!Run().srec_cat_missing.empty()) {
+    GTEST_SKIP() << Run().srec_cat_missing;
+  }
+  ASSERT_TRUE(Run().setup_failure.empty()) << Run().setup_failure;
+  ASSERT_EQ(Run().srec_cat_status, 0) << Run().srec_cat_output;
+  const std::string& vasko = Run().srec_cat_image;
+  const std::string& gnu = Run().gnu_image;
+  ASSERT_GE(vasko.size(), gnu.size());
+  const auto differ = std::mismatch(gnu.begin(), gnu.end(), vasko.begin());
+  if (differ.first == gnu.end()) return;
+  const std::uint32_t address =
+      kOrigin + static_cast<std::uint32_t>(differ.first - gnu.begin());
+  std::string where = "between lines";
+  for (std::size_t i = 0; i < Run().lines.size(); ++i) {
+    const auto begin = Run().gnu_symbols.find("ln_" + std::to_string(i));
+    const auto end = Run().gnu_symbols.find("le_" + std::to_string(i));
+    if (begin != Run().gnu_symbols.end() && end != Run().gnu_symbols.end() &&
+        begin->second <= address && address < end->second) {
+      where = "in `" + VaskoText(Run().lines[i]) + "`";
+      break;
+    }
+  }
+  ADD_FAILURE() << "the images first differ at " << std::hex << address << " "
+                << where;
 }
 
 }  // namespace
