@@ -10,16 +10,6 @@
 namespace vasko {
 namespace {
 
-// Collects what is written to a file.
-class RecordingFile final : public OutputFile {
- public:
-  void WriteChar(char c) override { bytes.push_back(c); }
-  void WriteBlock(const void* data, std::size_t count) override {
-    bytes.append(static_cast<const char*>(data), count);
-  }
-  bool Close() override { return true; }
-  std::string bytes;
-};
 
 constexpr LongHex L(std::uint32_t v) { return LongHex(v); }
 
@@ -273,9 +263,9 @@ TEST(LongHexOutput, WritesTheCountLowestDigitsMostSignificantFirst) {
       {0x12345678, 0xFFFF, "12345678"},
   };
   for (const Case& c : cases) {
-    RecordingFile file;
+    MemoryOutputFile file;
     WriteLongHex(file, L(c.value), c.count);
-    EXPECT_EQ(file.bytes, c.text) << std::hex << c.value << " " << c.count;
+    EXPECT_EQ(file.Bytes(), c.text) << std::hex << c.value << " " << c.count;
     ScriptedConsole console;
     ShowLongHex(console, L(c.value), c.count);
     EXPECT_EQ(console.Output(), c.text) << std::hex << c.value;
@@ -301,13 +291,13 @@ TEST(LongHexOutput, DigitArrayIsClampedAndShowsBadCellsAsStars) {
       {40, "FEDCBA9876543210FEDCBA987654**10"},
   };
   for (const Case& c : cases) {
-    RecordingFile file;
+    MemoryOutputFile file;
     WriteDigitArray(file, digits, c.count);
-    EXPECT_EQ(file.bytes, c.text) << c.count;
+    EXPECT_EQ(file.Bytes(), c.text) << c.count;
   }
-  RecordingFile empty;
+  MemoryOutputFile empty;
   WriteDigitArray(empty, std::span<const std::uint16_t>(), 4);
-  EXPECT_EQ(empty.bytes, "");
+  EXPECT_EQ(empty.Bytes(), "");
 }
 
 TEST(LongHexOutput, DigitCharacters) {

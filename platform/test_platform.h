@@ -31,6 +31,27 @@ class ScriptedConsole final : public Console {
   int keys_waited_ = 0;
 };
 
+// A file written to memory. A text file's Close adds the end-of-file byte,
+// as the real one does on disk.
+class MemoryOutputFile final : public OutputFile {
+ public:
+  explicit MemoryOutputFile(FileKind kind = FileKind::kBinary) : kind_(kind) {}
+  void WriteChar(char c) override { bytes_ += c; }
+  void WriteBlock(const void* data, std::size_t count) override {
+    bytes_.append(static_cast<const char*>(data), count);
+  }
+  bool Close() override {
+    if (kind_ == FileKind::kText) bytes_ += kEndOfFileByte;
+    return true;
+  }
+  const std::string& Bytes() const { return bytes_; }
+  void Clear() { bytes_.clear(); }
+
+ private:
+  FileKind kind_;
+  std::string bytes_;
+};
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {

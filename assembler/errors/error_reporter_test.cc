@@ -12,16 +12,6 @@
 namespace vasko {
 namespace {
 
-// Collects what the summary writes to the listing.
-class MemoryOutputFile final : public OutputFile {
- public:
-  void WriteChar(char c) override { bytes.push_back(c); }
-  void WriteBlock(const void* data, std::size_t count) override {
-    bytes.append(static_cast<const char*>(data), count);
-  }
-  bool Close() override { return true; }
-  std::string bytes;
-};
 
 constexpr std::string_view kPrompt =
     "Hit Any key to continue (^C to Terminate) ...";
@@ -238,7 +228,7 @@ TEST_F(ErrorReporterTest, SummaryWithoutErrors) {
             "last echo\n\n"
             "--->  END OF ASSEMBLY\n"
             "--->       0 ASSEMBLY ERROR(S).\n");
-  EXPECT_EQ(list.bytes,
+  EXPECT_EQ(list.Bytes(),
             "\r\n\r\n"
             "--->  END OF ASSEMBLY\r\n"
             "--->       0 ASSEMBLY ERROR(S).\r\n"
@@ -257,7 +247,7 @@ TEST_F(ErrorReporterTest, SummaryCountsTheErrorsOfTheLastPass) {
             "\n\n"
             "--->  END OF ASSEMBLY\n"
             "--->      17 ASSEMBLY ERROR(S).\n");
-  EXPECT_EQ(list.bytes,
+  EXPECT_EQ(list.Bytes(),
             "\r\n\r\n"
             "--->  END OF ASSEMBLY\r\n"
             "--->      17 ASSEMBLY ERROR(S).\r\n"

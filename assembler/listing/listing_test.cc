@@ -6,27 +6,11 @@
 #include <string>
 
 #include "common/text.h"
+#include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
 
-// A text file in memory: Close adds the end-of-file byte as on disk.
-class MemoryFile final : public OutputFile {
- public:
-  void WriteChar(char c) override { bytes_ += c; }
-  void WriteBlock(const void* data, std::size_t count) override {
-    bytes_.append(static_cast<const char*>(data), count);
-  }
-  bool Close() override {
-    bytes_ += kEndOfFileByte;
-    return true;
-  }
-  const std::string& Bytes() const { return bytes_; }
-  void Clear() { bytes_.clear(); }
-
- private:
-  std::string bytes_;
-};
 
 ObjectCode Code(std::uint16_t addr_digits, std::uint32_t c1, std::uint16_t d1,
                 std::uint32_t c2 = 0, std::uint16_t d2 = 0,
@@ -81,7 +65,7 @@ class ListingTest : public ::testing::Test {
   SourceLine line_;
   SymbolTable symbols_;
   Listing listing_{line_, symbols_};
-  MemoryFile file_;
+  MemoryOutputFile file_{FileKind::kText};
 };
 
 TEST_F(ListingTest, FirstPageHasTheTitleAndNoPageNumber) {

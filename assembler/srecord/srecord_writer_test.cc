@@ -12,22 +12,6 @@
 namespace vasko {
 namespace {
 
-// A text file in memory: Close adds the end-of-file byte as on disk.
-class MemoryFile final : public OutputFile {
- public:
-  void WriteChar(char c) override { bytes_ += c; }
-  void WriteBlock(const void* data, std::size_t count) override {
-    bytes_.append(static_cast<const char*>(data), count);
-  }
-  bool Close() override {
-    bytes_ += kEndOfFileByte;
-    return true;
-  }
-  const std::string& Bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 ObjectCode Code(std::uint32_t c1, std::uint16_t d1, std::uint32_t c2 = 0,
                 std::uint16_t d2 = 0, std::uint32_t c3 = 0,
@@ -119,7 +103,7 @@ class SRecordWriterTest : public ::testing::Test {
     if (finished_) ExpectSrecInfoAccepts(file_.Bytes());
   }
 
-  MemoryFile file_;
+  MemoryOutputFile file_{FileKind::kText};
   SRecordWriter writer_;
   bool finished_ = false;
 };
@@ -148,7 +132,7 @@ TEST_F(SRecordWriterTest, HeaderCarriesTheNameUpToItsZeroOrFifteenChars) {
       {"", "S0030000FC"},
   };
   for (const Case& c : cases) {
-    MemoryFile file;
+    MemoryOutputFile file{FileKind::kText};
     SRecordWriter writer;
     writer.StartSRecordFile(file, c.name);
     writer.FinishSRecordFile(file);
@@ -258,7 +242,7 @@ TEST_F(SRecordWriterTest, GapRecordIsWrittenOnlyWhenTheNextCodeLineComes) {
 
 TEST_F(SRecordWriterTest, StartResetsThePendingState) {
   // A second run on the same writer starts from nothing.
-  MemoryFile first;
+  MemoryOutputFile first{FileKind::kText};
   writer_.StartSRecordFile(first, "TEST.ASM");
   writer_.AddLineToSRecords(first, LongHex(0x100C),
                             Code(0x33FC, 4, 0x12345678, 8));
