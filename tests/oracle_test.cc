@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/errors/error_code.h"
 #include "platform/test_platform.h"
 #include "tests/e2e_support.h"
 
@@ -780,20 +781,7 @@ SRecordImage DecodeSRecords(const std::string& text) {
   return image;
 }
 
-const char* const kErrorMessages[] = {
-    "Unknown Error.",
-    "Identifier too long -- Truncated!",
-    "No such op-code",
-    "Duplicate Symbol",
-    "Undefined Symbol",
-    "Symbol Table Full -- Maximum = 500!",
-    "Pass 1/Pass 2 Address Count Mis-Match.",
-    "This addressing mode is not allowed here.",
-    "Error in operand format.",
-    "Error in relative branch.",
-    "Address mode error.",
-    "Operand Size error.",
-    "Missing END Pseudo-Op."};
+constexpr std::uint16_t kLastErrorCode = 12;
 
 // The error displays of a console transcript, one "line: text -> message"
 // each; pass 1 and pass 2 both show an error found while sizing.
@@ -808,11 +796,11 @@ std::vector<std::string> ErrorDisplays(const std::string& console) {
         std::isdigit(static_cast<unsigned char>(line[5]))) {
       shown_line = line;
     }
-    for (const char* message : kErrorMessages) {
-      if (line.size() >= std::string_view(message).size() &&
-          line.substr(line.size() - std::string_view(message).size()) ==
-              message) {
-        out.push_back(shown_line + "  ->  " + message);
+    for (std::uint16_t code = 0; code <= kLastErrorCode; ++code) {
+      const std::string_view message =
+          ErrorMessage(static_cast<ErrorCode>(code));
+      if (std::string_view(line).ends_with(message)) {
+        out.push_back(shown_line + "  ->  " + std::string(message));
       }
     }
   }
