@@ -69,19 +69,22 @@ bool OpcodeTable::LookupOpcode(const MnemonicKey& mnemonic,
                                std::uint16_t& formatFlags,
                                std::uint16_t& operandFlags,
                                ErrorSink& errors) const {
-  std::size_t low = 0;
-  std::size_t high = entries_.size();
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    const int order = CompareMnemonics(mnemonic, entries_[middle].Mnemonic);
+  // Records numbered 1 to 118 and halved exactly so: with a table file that
+  // is out of order or holds a name twice, the entry found depends on it.
+  int low = 1;
+  int high = static_cast<int>(kOpcodeCount);
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    const OpcodeRecord& entry = entries_[static_cast<std::size_t>(middle - 1)];
+    const int order = CompareMnemonics(mnemonic, entry.Mnemonic);
     if (order < 0) {
-      high = middle;
+      high = middle - 1;
     } else if (order > 0) {
       low = middle + 1;
     } else {
-      baseWord = entries_[middle].BaseWord;
-      formatFlags = entries_[middle].FormatFlags;
-      operandFlags = entries_[middle].OperandFlags;
+      baseWord = entry.BaseWord;
+      formatFlags = entry.FormatFlags;
+      operandFlags = entry.OperandFlags;
       return true;
     }
   }

@@ -237,6 +237,57 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
   }
 }
 
+// The loader neither sorts nor checks a table, so with a file that is out of
+// order or holds a name twice, which entry a key meets depends on the probes:
+// middle := (low + high) / 2 over records 1 to 118, low or high moved past it.
+TEST_F(OpcodeTableTest, SearchProbesTheRecordsOfTheHalvingOverOneTo118) {
+  struct Case {
+    const char* key;
+    std::size_t record;  // 1 to 118, the only one given the key's name
+    bool found;
+  };
+  const Case cases[] = {
+      // Below every other name: 59, 29, 14, 7, 3, 1.
+      {"A", 59, true}, {"A", 29, true}, {"A", 14, true}, {"A", 7, true},
+      {"A", 3, true},  {"A", 1, true},  {"A", 60, false}, {"A", 2, false},
+      // Above every other name: 59, 89, 104, 111, 115, 117, 118.
+      {"Z", 89, true}, {"Z", 104, true}, {"Z", 111, true}, {"Z", 115, true},
+      {"Z", 117, true}, {"Z", 118, true}, {"Z", 116, false},
+  };
+  for (const Case& c : cases) {
+    auto rows = OpcodeRows();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      SetText(rows[k].Mnemonic, "M");
+      rows[k].BaseWord = static_cast<std::uint16_t>(k + 1);
+    }
+    SetText(rows[c.record - 1].Mnemonic, c.key);
+    dir_.WriteFile("work/OPCODE.DAT", TableBytes(rows));
+    ASSERT_EQ(Load(), -1);
+    RecordingSink sink;
+    std::uint16_t base = 0, format = 0, operand = 0;
+    EXPECT_EQ(table_.LookupOpcode(Key(c.key), 1, base, format, operand, sink),
+              c.found)
+        << c.key << " at " << c.record;
+    if (c.found) {
+      EXPECT_EQ(base, c.record) << c.key;
+    }
+  }
+}
+
+TEST_F(OpcodeTableTest, NameHeldTwiceIsFoundWhereTheFirstProbeMeetsIt) {
+  auto rows = OpcodeRows();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SetText(rows[k].Mnemonic, "NOP");
+    rows[k].BaseWord = static_cast<std::uint16_t>(k + 1);
+  }
+  dir_.WriteFile("work/OPCODE.DAT", TableBytes(rows));
+  ASSERT_EQ(Load(), -1);
+  RecordingSink sink;
+  std::uint16_t base = 0, format = 0, operand = 0;
+  ASSERT_TRUE(table_.LookupOpcode(Key("NOP"), 1, base, format, operand, sink));
+  EXPECT_EQ(base, 59);
+}
+
 TEST_F(OpcodeTableTest, LongerFileUsesItsFirstRecords) {
   dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()) + "trailing");
   ASSERT_EQ(Load(), -1);
