@@ -184,6 +184,20 @@ TEST_F(PosixFilesTest, OpenPrefersTheExactName) {
   EXPECT_EQ(ReadThrough("tEST.ASM"), "upper");
 }
 
+TEST_F(PosixFilesTest, NameWithAZeroByteNamesNoFile) {
+  // The system would see only the part before the zero: another file.
+  dir_.WriteFile("SRC", "the source");
+  const std::string names[] = {std::string("SRC\0.X", 6),
+                               std::string("src\0", 4),
+                               std::string("A:\0", 3)};
+  for (const std::string& name : names) {
+    EXPECT_EQ(files_.Open(name), nullptr) << name.size();
+    EXPECT_EQ(files_.Create(name, FileKind::kText), nullptr) << name.size();
+    EXPECT_FALSE(files_.SameFile(name, "SRC")) << name.size();
+  }
+  EXPECT_EQ(dir_.ReadFile("SRC"), "the source");
+}
+
 TEST_F(PosixFilesTest, OpenRefusesAFolder) {
   std::filesystem::create_directories(dir_.PathOf("FOLDER"));
   EXPECT_EQ(files_.Open("FOLDER"), nullptr);

@@ -490,6 +490,8 @@ PosixFileSystem::PosixFileSystem(std::string base_dir, std::string program_dir,
 }
 
 bool PosixFileSystem::MapName(std::string_view name, std::string& path) const {
+  // The system would stop at the zero and reach another file.
+  if (name.find('\0') != std::string_view::npos) return false;
   const std::string* folder = &base_dir_;
   const char drive = name.size() >= 2 && name[1] == ':' ? FoldCase(name[0]) : 0;
   if (drive == 'A' || drive == 'B') {
