@@ -278,6 +278,33 @@ TEST(CodegenPassTwo, AddressMismatchAfterForwardDs) {
   EXPECT_TRUE(r[2].errors.empty());
 }
 
+// Each kind of line gives its label the address pass 2 checks it against:
+// after ORG's, EVEN's and DC's alignment, before an instruction's, and "*"
+// in a DC is the aligned address. No line reports a mismatch.
+TEST(CodegenPassTwo, LabelsOnEveryLineKindAtAnOddAddress) {
+  const auto r = Assemble({
+      " DC.B 1",   "A ORG *",   " DC.B 1",   "B EVEN",    " DC.B 1",
+      "C DC.W *",  " DC.B 1",   "D DC.L *",  " DC.B 1",   "E DS 1",
+      " DC.B 1",   "F NOP",     " DC.B 1",   "G DC.B 2",  " DC.B 1",
+      "I EQU *",   " DC.L A",   " DC.L B",   " DC.L C",   " DC.L D",
+      " DC.L E",   " DC.L F",   " DC.L G",   " DC.L I",   " DC.L H",
+      "H END",
+  });
+  for (const LineResult& line : r) {
+    EXPECT_TRUE(line.pass1Errors.empty()) << line.columns.LineNumber;
+    EXPECT_TRUE(line.errors.empty()) << line.columns.LineNumber;
+  }
+  EXPECT_EQ(r[5].Text(), "0006");
+  EXPECT_EQ(r[7].Text(), "0000000C");
+  EXPECT_EQ(r[11].address, 0x14u);
+  static constexpr std::string_view kValues[] = {
+      "00000002", "00000004", "00000006", "0000000C", "00000011",
+      "00000013", "00000017", "00000019", "00000040"};
+  for (std::size_t i = 0; i < std::size(kValues); ++i) {
+    EXPECT_EQ(r[16 + i].Text(), kValues[i]) << r[16 + i].columns.LineNumber;
+  }
+}
+
 TEST(CodegenPassTwo, ShortJumpToLabel) {
   const auto r = Assemble({" JMP.S L", " JSR.S L", "L NOP"});
   EXPECT_EQ(r[0].Text(), "4EF8 0008");
