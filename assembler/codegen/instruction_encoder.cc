@@ -91,6 +91,20 @@ constexpr bool IsJump(std::uint16_t opWord) {
   return opWord == kWordJmp || opWord == kWordJsr;
 }
 
+// SR, CCR and USP: no effective-address field can name them.
+constexpr bool IsSpecialRegister(Mode m) {
+  return m == Mode::kStatusReg || m == Mode::kCondCodeReg ||
+         m == Mode::kUserStackPtr;
+}
+
+// ADDI, ANDI, CMPI, EORI, ORI, SUBI: their data is always an immediate.
+constexpr std::uint16_t kImmediateGroup =
+    kOpSizeField | kOpDataAlter | kOpImmForm;
+
+constexpr bool IsImmediateGroup(std::uint16_t operandFlags) {
+  return (operandFlags & kImmediateGroup) == kImmediateGroup;
+}
+
 }  // namespace
 
 void ForceShortJump(LineState& state) {
@@ -199,7 +213,10 @@ void InstructionEncoder::EncodeEA(OperandInfo& op, std::uint16_t forbidden) {
     Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
     return;
   }
-  if (m < kModeSetBits && Has(forbidden, static_cast<std::uint16_t>(1u << m))) {
+  // Left unrefused, a special register would encode as D0.
+  if ((m < kModeSetBits &&
+       Has(forbidden, static_cast<std::uint16_t>(1u << m))) ||
+      IsSpecialRegister(op.mode)) {
     Report(op.column, ErrorCode::kModeNotAllowed);
     return;
   }
@@ -444,6 +461,11 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
   if (Has(ops, kOpMoveSize)) SizeBits(0x1000, 0x3000, 0x2000);
   if (Has(ops, kOpMovea)) {
     s_.OpWord |= HighReg(dst);
+    // A data register would land in the address register's field; the
+    // other kinds are refused with the source below.
+    if (dst.mode == Mode::kDataReg) {
+      Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+    }
     ByteSizeError(line_.OpcodeColumn);
     SizeBits(0, 0x3000, 0x2000);
   }
@@ -473,10 +495,24 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
   }
   // O10: data-alterable operand, alone or after # or Dn.
   if (Has(ops, kOpDataAlter)) {
-    if (dst.mode == Mode::kNoOperand) {
+    // Bit operations and EOR take a destination: alone, their Dn source
+    // would be encoded as it.
+    const bool needsDestination =
+        Has(ops, kOpBitNumber) || Has(s_.FormatFlags, kFmtEor);
+    if (IsImmediateGroup(ops) && src.mode != Mode::kImmediate &&
+        src.mode != Mode::kNoOperand) {
+      // Without # the processor would take the next word as the data.
+      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+      if (dst.mode != Mode::kNoOperand) EncodeEA(dst, kForbidDataAlterable);
+    } else if (dst.mode == Mode::kNoOperand &&
+               !(needsDestination && src.mode == Mode::kDataReg)) {
       EncodeEA(src, kForbidDataAlterable);
     } else if (src.mode == Mode::kImmediate || src.mode == Mode::kDataReg) {
-      EncodeEA(dst, kForbidDataAlterable);
+      // CCR and SR after an immediate are the status forms of the next step.
+      if (!(IsImmediateGroup(ops) && src.mode == Mode::kImmediate &&
+            (dst.mode == Mode::kCondCodeReg || dst.mode == Mode::kStatusReg))) {
+        EncodeEA(dst, kForbidDataAlterable);
+      }
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -569,10 +605,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
 }
 
 void InstructionEncoder::EncodeImmediateToStatus() {
-  constexpr std::uint16_t kImmediateGroup =
-      kOpSizeField | kOpDataAlter | kOpImmForm;
-  if (s_.Src.mode != Mode::kImmediate ||
-      (s_.OperandFlags & kImmediateGroup) != kImmediateGroup) {
+  if (s_.Src.mode != Mode::kImmediate || !IsImmediateGroup(s_.OperandFlags)) {
     return;
   }
   if (s_.Dst.mode != Mode::kCondCodeReg && s_.Dst.mode != Mode::kStatusReg) {

@@ -381,6 +381,47 @@ TEST(CodegenEncodeErrors, OperandForms) {
   });
 }
 
+// Lines whose fields the rules would otherwise fill as another instruction,
+// with no error: SR, CCR and USP where an effective address goes come out as
+// D0, MOVEA's data register as an address register, an immediate-group
+// instruction without # as one that takes the next word for its data, and a
+// bit operation or EOR missing its destination as one on its own source.
+TEST(CodegenEncodeErrors, OperandsThatWouldEncodeAsAnotherInstruction) {
+  ExpectEdges({
+      {"ADD SR,D1", "D240", {kSrcMode}},
+      {"ADD D1,USP", "D340", {kDstMode}},
+      {"AND CCR,D1", "C240", {kSrcMode}},
+      {"CMP SR,D0", "B040", {kSrcMode}},
+      {"ADDA USP,A1", "D2C0", {kSrcMode}},
+      {"MULU SR,D1", "C2C0", {kSrcMode}},
+      {"BTST #1,SR", "0800 0001", {kDstMode}},
+      {"BSET D1,CCR", "03C0", {kDstMode}},
+      {"ADDQ #1,SR", "5240", {kDstMode}},
+      {"CLR SR", "4240", {kSrcMode}},
+      {"TST.L USP", "4A80", {kSrcMode}},
+      {"ROL CCR", "E7C0", {kSrcMode}},
+      {"JMP SR", "4EC0", {kSrcMode}},
+      {"LEA USP,A1", "43C0", {kSrcMode}},
+      {"MOVE SR,CCR", "44C0", {kSrcMode}},
+      {"MOVE USP,SR", "46C0", {kSrcMode}},
+      {"MOVE SR,USP", "40C0", {kDstMode}},
+      {"MOVEM D0/D2,SR", "48800005", {kDstMode}},
+      {"MOVEM USP,D0/D2", "4C800005", {kSrcMode}},
+      {"ANDI #1,USP", "0240 0001", {kDstMode}},
+      {"MOVEA D0,D1", "3240", {kDstMode}},
+      {"MOVEA.L (A0),D2", "2450", {kDstMode}},
+      {"MOVEA.B D0,D1", "", {kDstMode, kOpcodeSize}},
+      {"ORI D1,(A1)", "", {kSrcMode}},
+      {"ANDI.L D0,D1", "", {kSrcMode}},
+      {"CMPI (A0),D1", "", {kSrcMode}},
+      {"EORI D1", "", {kSrcMode}},
+      {"ORI D1,SR", "", {kSrcMode, kDstMode}},
+      {"BCHG D1", "", {kOpcodeFormat}},
+      {"BSET D1", "", {kOpcodeFormat}},
+      {"EOR D1", "", {kOpcodeFormat}},
+  });
+}
+
 // MOVEM without a list has no mask; any other list keeps a zero word in its
 // place, so each line has the length pass 1 counted.
 TEST(CodegenEncodeErrors, RegisterListsOutsideMovem) {
