@@ -83,6 +83,24 @@ class TerminalRun : public testing::Test {
     return shown_.find(text) != std::string::npos;
   }
 
+  // Reads until the text is shown; false when it never was.
+  bool WaitToShow(std::string_view text) {
+    for (int polls = 0; !Shows(text) && polls < kMaxPolls; ++polls) ReadSome();
+    return Shows(text);
+  }
+
+  // Waits until the program has put the terminal into its key mode, so that
+  // a key typed then reaches it as a key; false when it never did.
+  bool WaitForKeyMode() {
+    termios now{};
+    for (int polls = 0; polls < kMaxPolls; ++polls) {
+      if (tcgetattr(slave_, &now) != 0) return false;
+      if (!SameSettings(now, before_)) return true;
+      ReadSome();
+    }
+    return false;
+  }
+
   // The exit status once the child has ended; -1 if it did not.
   int WaitForExit() {
     for (int i = 0; i < kMaxPolls; ++i) {
@@ -109,23 +127,11 @@ class TerminalRun : public testing::Test {
 TEST_F(TerminalRun, ControlCAtTheFirstPromptStopsAndRestoresTheTerminal) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
   Start();
-  int polls = 0;
-  while (!Shows("Enter Source Filename: ") && polls++ < kMaxPolls) ReadSome();
-  ASSERT_TRUE(Shows("Enter Source Filename: ")) << shown_;
+  ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
   Type("test\r");
-  polls = 0;
-  const char* prompt = "Hit Any key to continue (^C to Terminate) ...";
-  while (!Shows(prompt) && polls++ < kMaxPolls) ReadSome();
-  ASSERT_TRUE(Shows(prompt)) << shown_;
-  // The key is typed once the program waits for it in its key mode, so
-  // that the ^C reaches it as a key.
-  termios now{};
-  polls = 0;
-  while (tcgetattr(slave_, &now) == 0 && SameSettings(now, before_) &&
-         polls++ < kMaxPolls) {
-    ReadSome();
-  }
-  EXPECT_FALSE(SameSettings(now, before_)) << "the key wait took no key mode";
+  ASSERT_TRUE(WaitToShow("Hit Any key to continue (^C to Terminate) ..."))
+      << shown_;
+  ASSERT_TRUE(WaitForKeyMode()) << "the key wait took no key mode";
   Type("\x03");
   EXPECT_EQ(WaitForExit(), 2) << shown_;
   EXPECT_TRUE(Shows("Assembly Terminated by Operator.")) << shown_;
@@ -134,6 +140,29 @@ TEST_F(TerminalRun, ControlCAtTheFirstPromptStopsAndRestoresTheTerminal) {
   EXPECT_TRUE(SameSettings(after, before_));
   // Nothing of pass 2 ran.
   EXPECT_FALSE(Shows("PASS 2")) << shown_;
+}
+
+// Any other single key, without a line end, answers a wait; the key is not
+// echoed, and the terminal is itself again between the waits and after.
+TEST_F(TerminalRun, OtherKeysContinueUnechoedAndRestoreTheTerminal) {
+  folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
+  Start();
+  ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
+  Type("test\r");
+  const std::string prompt = "Hit Any key to continue (^C to Terminate) ...";
+  ASSERT_TRUE(WaitToShow(prompt)) << shown_;
+  ASSERT_TRUE(WaitForKeyMode()) << shown_;
+  Type("q");
+  ASSERT_TRUE(WaitToShow("PASS 2")) << shown_;
+  ASSERT_TRUE(WaitForKeyMode()) << shown_;
+  Type("z");
+  EXPECT_EQ(WaitForExit(), 1) << shown_;
+  EXPECT_TRUE(Shows(prompt + "\r\n\tEND\r\nPASS 2\r\n")) << shown_;
+  EXPECT_TRUE(Shows("No such op-code\r\n\tEND\r\nEnding S record.")) << shown_;
+  EXPECT_TRUE(Shows("--->       1 ASSEMBLY ERROR(S).")) << shown_;
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(SameSettings(after, before_));
 }
 
 }  // namespace
