@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"", ".ASM", ".LST", ".S"},
         // A leading '.' is no extension.
         NameCase{".asm", ".ASM.ASM", ".ASM.LST", ".ASM.S"},
+        NameCase{".a.b", ".A.B", ".A.LST", ".A.S"},
         // Every name is cut to 15 characters.
         NameCase{"abcdefghijkl", "ABCDEFGHIJKL.AS", "ABCDEFGHIJKL.LS",
                  "ABCDEFGHIJKL.S"},
