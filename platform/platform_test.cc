@@ -135,6 +135,24 @@ TEST_F(PosixFilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
   EXPECT_EQ(std::string(rest, 6), "B\r\n\x1a" "CD");
 }
 
+TEST(FileSystemReadError, EndsTheFileAndMakesItsCloseFail) {
+  // Reading this process's memory at address 0 fails with an I/O error.
+  PosixFileSystem files("/proc/self", "", "");
+  auto by_char = files.Open("mem");
+  if (by_char == nullptr) GTEST_SKIP() << "no /proc/self/mem";
+  EXPECT_EQ(by_char->ReadChar(), 0);
+  EXPECT_TRUE(by_char->Eof());
+  // A source that could not be read whole is not taken for a short one.
+  EXPECT_FALSE(by_char->Close());
+
+  auto by_block = files.Open("mem");
+  ASSERT_NE(by_block, nullptr);
+  char bytes[15] = {};
+  EXPECT_EQ(by_block->ReadBlock(bytes, sizeof bytes), 0u);
+  EXPECT_TRUE(by_block->Eof());
+  EXPECT_FALSE(by_block->Close());
+}
+
 TEST_F(PosixFilesTest, ClosedFileReadsNothing) {
   dir_.WriteFile("C.TXT", "ABC");
   auto file = files_.Open("C.TXT");
