@@ -1,0 +1,3 @@
+X EQU 1
+	MOVE.W #X,D0	NOP
+	END	JUNK

@@ -1,0 +1,14 @@
+	ORG	$400
+VAL	EQU	$1234
+NEG	EQU	-2
+A	DC.B	1,2
+	EVEN
+W	DC.W	VAL,NEG
+L	DC.L	W-A,*
+S	DC.B	'hi'
+	DS.B	3
+	DS.W	1
+	DS.L	1
+	EVEN
+	DC.W	%101
+	END	A
