@@ -86,9 +86,19 @@ struct PlacedByte {
   bool operator==(const PlacedByte&) const = default;
 };
 
-// Object bytes of the listing in listed order; sets errors to the count the
-// summary shows.
-std::vector<PlacedByte> ListedBytes(std::string_view listing, int& errors) {
+// One listed line with an address: its code digits, and whether that count
+// is certain. Up to 22 digits a blank follows the code; a longer code runs
+// into the source text, which may itself start with hexadecimal digits.
+struct ListedLine {
+  std::uint32_t address;
+  std::string_view digits;  // every hexadecimal digit there, at most 24
+  bool exact;
+  std::string_view text;
+};
+
+// The listed lines with an address, in listed order; sets errors to the
+// count the summary shows.
+std::vector<ListedLine> ListedLines(std::string_view listing, int& errors) {
   if (listing.empty() || listing.back() != kEndOfFileByte) {
     Fail("listing does not end with the end-of-file byte");
   }
@@ -110,7 +120,7 @@ std::vector<PlacedByte> ListedBytes(std::string_view listing, int& errors) {
     if (end == body.npos) Fail("listing title lines");
     body.remove_prefix(end + kCrLf.size());
   }
-  std::vector<PlacedByte> bytes;
+  std::vector<ListedLine> lines;
   for (const std::string_view line : SplitLines(body)) {
     // Page headings start with a form feed and are followed by empty lines.
     if (line.empty() || line.front() == '\f') continue;
@@ -126,22 +136,17 @@ std::vector<PlacedByte> ListedBytes(std::string_view listing, int& errors) {
            HexValue(line[kAddressField + digits]) >= 0) {
       ++digits;
     }
-    // Up to 22 digits a blank follows the code; a longer code runs into the
-    // text, and then only a text that does not start with a digit tells.
-    if (kAddressField + digits < kSourceColumn &&
-        line[kAddressField + digits] != ' ') {
+    const bool exact = kAddressField + digits < kSourceColumn;
+    if (exact && line[kAddressField + digits] != ' ') {
       Fail("listed code not followed by a blank: " + std::string(line));
     }
-    if (digits % 2 != 0) Fail("odd number of code digits: " + std::string(line));
-    for (std::size_t i = 0; i < digits; i += 2) {
-      std::uint32_t value = 0;
-      ParseHex(line.substr(kAddressField + i, 2), value);
-      bytes.push_back({(address + static_cast<std::uint32_t>(i / 2)) &
-                           kAddressMask,
-                       value});
+    if (exact && digits % 2 != 0) {
+      Fail("odd number of code digits: " + std::string(line));
     }
+    lines.push_back(
+        {address, line.substr(kAddressField, digits), exact, line});
   }
-  return bytes;
+  return lines;
 }
 
 // Object bytes of the S-record file in file order, every record checked.
@@ -195,6 +200,78 @@ std::vector<PlacedByte> RecordBytes(std::string_view file) {
   return bytes;
 }
 
+// Whether the listed lines from line on show exactly the recorded bytes
+// from byte on. A line whose digit count is uncertain tries 24, 22, ...
+// digits down to the first blank column.
+class CodeMatcher {
+ public:
+  CodeMatcher(const std::vector<ListedLine>& lines,
+              const std::vector<PlacedByte>& recorded)
+      : lines_(lines), recorded_(recorded) {}
+
+  bool Match(std::size_t line, std::size_t byte) {
+    for (; line < lines_.size(); ++line) {
+      const ListedLine& listed = lines_[line];
+      if (!listed.exact) {
+        const std::size_t fewest = kSourceColumn - kAddressField;
+        for (std::size_t n = listed.digits.size() & ~std::size_t{1};
+             n >= fewest; n -= 2) {
+          if (Agrees(listed, n, byte) && Match(line + 1, byte + n / 2)) {
+            return true;
+          }
+        }
+        return false;
+      }
+      if (!Agrees(listed, listed.digits.size(), byte)) return false;
+      byte += listed.digits.size() / 2;
+    }
+    if (byte != recorded_.size()) {
+      Note(byte, "the S-records hold bytes that no line lists");
+      return false;
+    }
+    return true;
+  }
+
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  // Whether the first digits of the line agree with the records at byte.
+  bool Agrees(const ListedLine& listed, std::size_t digits, std::size_t byte) {
+    for (std::size_t i = 0; i < digits; i += 2, ++byte) {
+      std::uint32_t value = 0;
+      ParseHex(listed.digits.substr(i, 2), value);
+      const PlacedByte expected{
+          (listed.address + static_cast<std::uint32_t>(i / 2)) & kAddressMask,
+          value};
+      if (byte >= recorded_.size()) {
+        Note(byte, "not in the S-records: " + std::string(listed.text));
+        return false;
+      }
+      if (!(recorded_[byte] == expected)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "recorded %06X:%02X for ",
+                      recorded_[byte].address, recorded_[byte].value);
+        Note(byte, text + std::string(listed.text));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Keeps the mismatch that got furthest.
+  void Note(std::size_t byte, std::string what) {
+    if (failure_.empty() || byte >= failure_byte_) {
+      failure_byte_ = byte;
+      failure_ = "object byte " + std::to_string(byte) + ": " + std::move(what);
+    }
+  }
+
+  const std::vector<ListedLine>& lines_;
+  const std::vector<PlacedByte>& recorded_;
+  std::string failure_;
+  std::size_t failure_byte_ = 0;
+};
+
 class Harness {
  public:
   Harness() : files_(folder_.Path(), folder_.Path(), "") {
@@ -220,30 +297,17 @@ class Harness {
       return -1;  // runaway errors or a full symbol table: a normal outcome
     }
     int errors = -1;
-    const std::vector<PlacedByte> listed =
-        ListedBytes(folder_.ReadFile(kListName), errors);
+    const std::string listing = folder_.ReadFile(kListName);
+    const std::vector<ListedLine> listed = ListedLines(listing, errors);
     const std::vector<PlacedByte> recorded =
         RecordBytes(folder_.ReadFile(kSrecName));
     if (status != (errors == 0 ? kStatusClean : kStatusErrors)) {
       Fail("exit status " + std::to_string(status) + " with " +
            std::to_string(errors) + " errors listed");
     }
-    if (listed.size() != recorded.size()) {
-      Fail("listing shows " + std::to_string(listed.size()) +
-           " object bytes, the S-records hold " +
-           std::to_string(recorded.size()));
-    }
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      if (!(listed[i] == recorded[i])) {
-        char text[96];
-        std::snprintf(text, sizeof text,
-                      "object byte %zu: listed %06X:%02X, recorded %06X:%02X",
-                      i, listed[i].address, listed[i].value,
-                      recorded[i].address, recorded[i].value);
-        Fail(text);
-      }
-    }
-    return static_cast<long>(listed.size());
+    CodeMatcher matcher(listed, recorded);
+    if (!matcher.Match(0, 0)) Fail(matcher.Failure());
+    return static_cast<long>(recorded.size());
   }
 
  private:
