@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/srecord/srec_info_check.h"
 #include "platform/test_platform.h"
 #include "tests/e2e_support.h"
 
@@ -354,29 +355,6 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
   }
 }
 
-struct SrecInfoResult {
-  int status = -1;
-  std::string output;
-};
-
-// srec_info calls the trailing end-of-file byte 26 a garbage line, so the
-// check runs on a copy without it.
-SrecInfoResult SrecInfo(const TempDir& dir, std::string bytes) {
-  if (!bytes.empty() && bytes.back() == 26) bytes.pop_back();
-  dir.WriteFile("CHECK.S", bytes);
-  const std::string command = "srec_info '" + dir.PathOf("CHECK.S") + "' 2>&1";
-  SrecInfoResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[256];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    result.output.append(buffer, n);
-  }
-  result.status = pclose(pipe);
-  return result;
-}
-
 struct ListedLine {
   bool has_address = false;
   std::uint32_t address = 0;
@@ -548,7 +526,7 @@ TEST_F(OutputFilesTest, SRecordBytesAreTheListedObjectCode) {
 }
 
 TEST_F(OutputFilesTest, SrecInfoAcceptsTheFile) {
-  const SrecInfoResult info = SrecInfo(*dir_, *srecords_);
+  const SrecInfoResult info = SrecInfo(*srecords_);
   EXPECT_EQ(info.status, 0) << info.output;
   EXPECT_EQ(info.output.find("srec_info:"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("Header: \"NAME.ASM\""), std::string::npos)

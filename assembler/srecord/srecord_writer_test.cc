@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/srecord/srec_info_check.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -43,48 +44,11 @@ std::string File(const std::vector<std::string>& data_records) {
   return bytes + kEnd;
 }
 
-struct SrecInfoResult {
-  int status = -1;
-  std::string output;
-};
-
-// srecord's own reader as the independent judge. It calls the trailing
-// end-of-file byte 26 a garbage line, so that byte is stripped first and
-// any remaining complaint counts.
-SrecInfoResult SrecInfo(std::string bytes) {
-  if (!bytes.empty() && bytes.back() == kEndOfFileByte) bytes.pop_back();
-  TempDir dir;
-  dir.WriteFile("CHECK.S", bytes);
-  const std::string command = "srec_info '" + dir.PathOf("CHECK.S") + "' 2>&1";
-  SrecInfoResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[256];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    result.output.append(buffer, n);
-  }
-  result.status = pclose(pipe);
-  return result;
-}
-
 // No complaint but the notice that a file holds no data records.
 void ExpectSrecInfoAccepts(const std::string& bytes) {
   const SrecInfoResult info = SrecInfo(bytes);
   EXPECT_EQ(info.status, 0) << info.output;
-  std::string complaints;
-  std::size_t start = 0;
-  while (start < info.output.size()) {
-    std::size_t end = info.output.find('\n', start);
-    if (end == std::string::npos) end = info.output.size();
-    const std::string_view line(&info.output[start], end - start);
-    if (line.starts_with("srec_info:") &&
-        !line.ends_with("warning: file contains no data")) {
-      complaints += std::string(line) + "\n";
-    }
-    start = end + 1;
-  }
-  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(SrecInfoComplaints(info), "");
 }
 
 class SRecordWriterTest : public ::testing::Test {
