@@ -37,14 +37,18 @@ TEST(Mnemotab, WritesTheRowsSilentlyAndTheSameFileEveryRun) {
             std::string("UNLK\0\0\0\0\0\x58\x4E\x02\0\0\0", 15));
 }
 
-TEST(Mnemotab, ReplacesAnExistingTableInAnyCase) {
+// The table is written under exactly its name; a file named like it in
+// another case is another file here and stays, and the assembler's search,
+// exact name first, finds the new table.
+TEST(Mnemotab, WritesItsOwnNameBesideACaseVariant) {
   TempDir dir;
-  dir.WriteFile("opcode.dat", std::string(5000, 'x'));
+  const std::string other(5000, 'x');
+  dir.WriteFile("opcode.dat", other);
   PosixFileSystem files(dir.Path(), "", "");
   ScriptedConsole console;
   EXPECT_EQ(Mnemotab(console, files), 0);
-  EXPECT_EQ(dir.ReadFile("opcode.dat"), ExpectedFile());
-  EXPECT_FALSE(dir.Exists("OPCODE.DAT"));
+  EXPECT_EQ(dir.ReadFile("OPCODE.DAT"), ExpectedFile());
+  EXPECT_EQ(dir.ReadFile("opcode.dat"), other);
 }
 
 // A file system whose files cannot be created, or whose files fail to close.

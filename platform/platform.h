@@ -56,12 +56,14 @@ class FileSystem {
   // match of each part of the path. "A:" names the folder of the running
   // program, "B:" the installed data folder. nullptr when it cannot be opened.
   virtual std::unique_ptr<InputFile> Open(std::string_view name) = 0;
-  // Creates a file, replacing one of the same name (matched as Open does).
-  // nullptr when it cannot be created.
+  // Creates a file under exactly its name, replacing a file of that name;
+  // its folders are matched as Open does. A file whose name differs only in
+  // case is left alone. nullptr when it cannot be created.
   virtual std::unique_ptr<OutputFile> Create(std::string_view name,
                                              FileKind kind) = 0;
-  // True when both names exist and are the same file on disk (one name
-  // may be a link to, or a case variant of, the other).
+  // True when Create(b) would write the file that Open(a) reads: both exist
+  // and are one file on disk (b may be a link to a, or a reach a through a
+  // link or a case variant of its name).
   virtual bool SameFile(std::string_view a, std::string_view b) = 0;
 };
 

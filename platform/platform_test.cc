@@ -315,16 +315,16 @@ TEST_F(PosixFilesTest, UnclosedFileKeepsItsDataWithoutControlZ) {
   EXPECT_EQ(dir_.ReadFile("STOP.LST"), "partial");
 }
 
-TEST_F(PosixFilesTest, CreateReplacesTheFileOfTheSameNameInAnyCase) {
-  dir_.WriteFile("test.lst", "an old and longer listing");
+TEST_F(PosixFilesTest, CreateReplacesOnlyTheFileOfExactlyItsName) {
+  // A case variant is another file here, perhaps the user's own.
+  dir_.WriteFile("test.lst", "the user's file");
   auto file = files_.Create("TEST.LST", FileKind::kBinary);
   ASSERT_NE(file, nullptr);
   file->WriteText("new");
   EXPECT_TRUE(file->Close());
-  EXPECT_EQ(dir_.ReadFile("test.lst"), "new");
-  EXPECT_FALSE(dir_.Exists("TEST.LST"));
+  EXPECT_EQ(dir_.ReadFile("TEST.LST"), "new");
+  EXPECT_EQ(dir_.ReadFile("test.lst"), "the user's file");
 
-  // A name that exists exactly is replaced itself.
   dir_.WriteFile("EXACT.S", "old");
   dir_.WriteFile("exact.s", "other");
   file = files_.Create("EXACT.S", FileKind::kBinary);
@@ -364,10 +364,16 @@ TEST_F(PosixFilesTest, SameFileSeesThroughCaseLinksAndDrives) {
             0);
   ASSERT_EQ(symlink("PROG.ASM", dir_.PathOf("SOFT.ASM").c_str()), 0);
   EXPECT_TRUE(files_.SameFile("PROG.ASM", "PROG.ASM"));
-  EXPECT_TRUE(files_.SameFile("PROG.ASM", "prog.asm"));
+  EXPECT_TRUE(files_.SameFile("prog.asm", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("HARD.ASM", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("soft.asm", "PROG.ASM"));
-  EXPECT_TRUE(files_.SameFile("A:TOOL.DAT", "PROGDIR/tool.dat"));
+  EXPECT_TRUE(files_.SameFile("PROG.ASM", "SOFT.ASM"));
+  EXPECT_TRUE(files_.SameFile("A:TOOL.DAT", "PROGDIR/TOOL.DAT"));
+  // The second name is the one to be created: only its folders are
+  // matched in any case.
+  EXPECT_TRUE(files_.SameFile("A:TOOL.DAT", "ProgDir/TOOL.DAT"));
+  EXPECT_FALSE(files_.SameFile("PROG.ASM", "prog.asm"));
+  EXPECT_FALSE(files_.SameFile("A:TOOL.DAT", "PROGDIR/tool.dat"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "OTHER.ASM"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "PROG.LST"));
   EXPECT_FALSE(files_.SameFile("NONE.LST", "NONE.LST"));

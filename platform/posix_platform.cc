@@ -513,7 +513,7 @@ bool PosixFileSystem::MapName(std::string_view name, std::string& path) const {
 }
 
 bool PosixFileSystem::Resolve(std::string_view name, bool must_exist,
-                              std::string& path) const {
+                              LastPart last_part, std::string& path) const {
   if (!MapName(name, path)) return false;
   if (Exists(path)) return true;
   // Walk the path part by part, taking each part as it is when it exists
@@ -530,7 +530,9 @@ bool PosixFileSystem::Resolve(std::string_view name, bool must_exist,
     std::string next = Join(resolved, part);
     if (part != "." && part != ".." && !Exists(next)) {
       std::string entry;
-      if (MatchEntry(resolved, part, entry)) {
+      if (last && last_part == LastPart::kExact) {
+        if (must_exist) return false;
+      } else if (MatchEntry(resolved, part, entry)) {
         next = Join(resolved, entry);
       } else if (!last || must_exist) {
         return false;
@@ -544,7 +546,7 @@ bool PosixFileSystem::Resolve(std::string_view name, bool must_exist,
 
 std::unique_ptr<InputFile> PosixFileSystem::Open(std::string_view name) {
   std::string path;
-  if (!Resolve(name, true, path)) return nullptr;
+  if (!Resolve(name, true, LastPart::kAnyCase, path)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
@@ -558,7 +560,9 @@ std::unique_ptr<InputFile> PosixFileSystem::Open(std::string_view name) {
 std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
                                                     FileKind kind) {
   std::string path;
-  if (!Resolve(name, false, path)) return nullptr;
+  // A file whose name differs only in case is another file here, and may be
+  // the user's own: an output is created under exactly its name.
+  if (!Resolve(name, false, LastPart::kExact, path)) return nullptr;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                         0666);
   if (fd < 0) return nullptr;
@@ -568,7 +572,10 @@ std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
 bool PosixFileSystem::SameFile(std::string_view a, std::string_view b) {
   std::string path_a;
   std::string path_b;
-  if (!Resolve(a, true, path_a) || !Resolve(b, true, path_b)) return false;
+  if (!Resolve(a, true, LastPart::kAnyCase, path_a) ||
+      !Resolve(b, true, LastPart::kExact, path_b)) {
+    return false;
+  }
   struct stat info_a {};
   struct stat info_b {};
   if (::stat(path_a.c_str(), &info_a) != 0 ||

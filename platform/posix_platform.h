@@ -47,9 +47,14 @@ class PosixFileSystem final : public FileSystem {
   // The path a name stands for, the drive prefix mapped; false when the
   // name can name no file.
   bool MapName(std::string_view name, std::string& path) const;
-  // MapName, then each part of the path matched in any case where the exact
-  // part does not exist. The last part may be missing unless must_exist.
-  bool Resolve(std::string_view name, bool must_exist, std::string& path) const;
+  // How the last part of a name is found: in any case for a file to read,
+  // exactly as written for a file to create.
+  enum class LastPart { kAnyCase, kExact };
+  // MapName, then each folder of the path matched in any case where the
+  // exact name does not exist, and the last part as `last` says; false when
+  // a folder (or, with must_exist, the file) is missing.
+  bool Resolve(std::string_view name, bool must_exist, LastPart last,
+               std::string& path) const;
 
   std::string base_dir_, program_dir_, data_dir_;
 };

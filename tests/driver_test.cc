@@ -224,15 +224,45 @@ INSTANTIATE_TEST_SUITE_P(
         ClashCase{"SymbolicLink", "test", "TEST.ASM", "TEST.S", true,
                   "\nSource File : TEST.ASM\nList File : TEST.LST\n"
                   "Srec File : TEST.S\n",
-                  "Srec File would overwrite Source File : TEST.S"},
-        // A link whose name differs in case from the output name.
-        ClashCase{"LinkInLowerCase", "test", "test.asm", "test.lst", true,
-                  "\nSource File : TEST.ASM\nList File : TEST.LST\n"
-                  "Srec File : TEST.S\n",
-                  "List File would overwrite Source File : TEST.LST"}),
+                  "Srec File would overwrite Source File : TEST.S"}),
     [](const testing::TestParamInfo<ClashCase>& info) {
       return std::string(info.param.name);
     });
+
+// Files whose names match the outputs only ignoring case are other files
+// here (a GNU as source big.s beside BIG.ASM): they stay as they were, and
+// the outputs are written beside them.
+TEST_F(VaskoRun, CaseVariantsOfTheOutputNamesAreLeftAlone) {
+  const std::string gnu_source = "\t.text\n\tnop\n";
+  const std::string old_listing = "an old listing in mixed case";
+  folder_.WriteFile("BIG.ASM", "\tNOP\n\tEND\n");
+  folder_.WriteFile("big.s", gnu_source);
+  folder_.WriteFile("Big.Lst", old_listing);
+  const e2e::RunResult r = Run("big\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, Opening("BIG.ASM", "BIG.LST", "BIG.S") +
+                          "\tNOP\n\tEND\nPASS 2\n\tNOP\n\tEND\n" +
+                          Summary("     0"));
+  EXPECT_EQ(folder_.ReadFile("big.s"), gnu_source);
+  EXPECT_EQ(folder_.ReadFile("Big.Lst"), old_listing);
+  EXPECT_TRUE(folder_.ReadFile("BIG.S").starts_with("S0"));
+  EXPECT_NE(folder_.ReadFile("BIG.LST").find("NOP"), std::string::npos);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"BIG.ASM", "BIG.LST", "BIG.S",
+                                               "Big.Lst", "big.s"}));
+}
+
+// A link named like an output in another case is not the output: the
+// source behind it stays untouched.
+TEST_F(VaskoRun, ALinkToTheSourceInAnotherCaseIsNotAnOutput) {
+  const std::string source = "\tNOP\n\tEND\n";
+  folder_.WriteFile("test.asm", source);
+  std::filesystem::create_symlink("test.asm", folder_.PathOf("test.lst"));
+  const e2e::RunResult r = Run("test\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(folder_.ReadFile("test.asm"), source);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_.PathOf("test.lst")));
+  EXPECT_NE(folder_.ReadFile("TEST.LST").find("NOP"), std::string::npos);
+}
 
 TEST_F(VaskoRun, OutputNamesThatCannotBeCreated) {
   folder_.WriteFile("TEST.ASM", "\tEND\n");
