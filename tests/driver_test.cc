@@ -360,15 +360,34 @@ TEST_F(VaskoRun, TwoErrorsOnOneLineShowTheLineTwice) {
 }
 
 TEST_F(VaskoRun, ErrorsOfPassOneAreNotCounted) {
-  // The forward reference is undefined in pass 1 only.
+  // The forward reference is undefined in pass 1 only, and its value is the
+  // same in both passes.
+  folder_.WriteFile("TEST.ASM", "X\tEQU\tY-Y\nY\tEQU\t1\n\tEND\n");
+  const e2e::RunResult r = Run("test\n");
+  EXPECT_EQ(r.output,
+            Opening("TEST.ASM", "TEST.LST", "TEST.S") + "X\tEQU\tY-Y\n" +
+                ErrorDisplay("     1", "X\tEQU\tY-Y", 6, "Undefined Symbol") +
+                kFirstPrompt +
+                ErrorDisplay("     1", "X\tEQU\tY-Y", 6, "Undefined Symbol") +
+                "Y\tEQU\t1\n\tEND\nPASS 2\n" +
+                "X\tEQU\tY-Y\nY\tEQU\t1\n\tEND\n" + Summary("     0"));
+  EXPECT_EQ(r.status, 0);
+}
+
+// X was defined as 0 in pass 1, so every use of it is 0: the line that
+// would list it as 1 is an error, and the run ends with errors.
+TEST_F(VaskoRun, AnEquWhoseValueChangesInPassTwoIsAnError) {
   folder_.WriteFile("TEST.ASM", "X\tEQU\tY\nY\tEQU\t1\n\tEND\n");
   const e2e::RunResult r = Run("test\n");
   EXPECT_EQ(r.output,
             Opening("TEST.ASM", "TEST.LST", "TEST.S") + "X\tEQU\tY\n" +
                 ErrorDisplay("     1", "X\tEQU\tY", 6, "Undefined Symbol") +
-                kFirstPrompt + "Y\tEQU\t1\n\tEND\nPASS 2\n" +
-                "X\tEQU\tY\nY\tEQU\t1\n\tEND\n" + Summary("     0"));
-  EXPECT_EQ(r.status, 0);
+                kFirstPrompt + "Y\tEQU\t1\n\tEND\nPASS 2\n" + "X\tEQU\tY\n" +
+                ErrorDisplay("     1", "X\tEQU\tY", 6,
+                             "Pass 1/Pass 2 Value Mis-Match -- Forward "
+                             "Reference.") +
+                "Y\tEQU\t1\n\tEND\n" + Summary("     1"));
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(VaskoRun, ControlCAtThePromptStops) {

@@ -43,6 +43,9 @@ void AlignForSize(std::uint8_t size, LongHex& locationCounter) {
   if (size == kSizeLong) AlignLong(locationCounter);
 }
 
+// A count read as signed.
+bool IsNegative(const LongHex& n) { return (n.Value() >> 31) != 0; }
+
 // Bytes of a DC string operand: everything between the opening quote and
 // the last character, which is taken for the closing one.
 std::uint16_t StringLength(const OperandText& src) {
@@ -70,6 +73,25 @@ void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
   LongHex value;
   evaluator_.Evaluate(TextView(text), value);
   result = value;
+}
+
+void CodeGenerator::NotePassOneValue(const LongHex& value) {
+  const std::uint64_t ordinal = valueLinesPassOne_++;
+  if (evaluator_.Resolved() || unresolvedCount_ == unresolved_.size()) return;
+  unresolved_[unresolvedCount_++] = {ordinal, value};
+}
+
+LongHex CodeGenerator::HoldToPassOne(const LongHex& value) {
+  const std::uint64_t ordinal = valueLinesPassTwo_++;
+  if (unresolvedNext_ == unresolvedCount_ ||
+      unresolved_[unresolvedNext_].ordinal != ordinal) {
+    return value;
+  }
+  const LongHex first = unresolved_[unresolvedNext_++].value;
+  if (first == value) return value;
+  // The layout and the label's value come from pass 1; the line keeps them.
+  errors_.ReportError(line_.SrcColumn, ErrorCode::kPassValueMismatch);
+  return first;
 }
 
 bool CodeGenerator::LookUp(const LabelText& opcode) {
@@ -100,11 +122,13 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   switch (kind) {
     case LineKind::kOrg:
       Evaluate(fields.SrcOperand, locationCounter);
+      NotePassOneValue(locationCounter);
       AlignWord(locationCounter);
       labelValue = locationCounter;
       break;
     case LineKind::kEqu:
       Evaluate(fields.SrcOperand, labelValue);
+      NotePassOneValue(labelValue);
       break;
     case LineKind::kDc:
       AlignForSize(state_.OpSize, locationCounter);
@@ -116,6 +140,8 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
       break;
     case LineKind::kDs:
       Evaluate(fields.SrcOperand, pass_.Advance);
+      NotePassOneValue(pass_.Advance);
+      if (IsNegative(pass_.Advance)) pass_.Advance = pass_.Zero;
       labelValue = locationCounter;
       break;
     case LineKind::kEven:
@@ -188,10 +214,12 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
   switch (kind) {
     case LineKind::kOrg:
       Evaluate(src, locationCounter);
+      locationCounter = HoldToPassOne(locationCounter);
       AlignWord(locationCounter);
       break;
     case LineKind::kEqu:
       Evaluate(src, code.Code2);
+      code.Code2 = HoldToPassOne(code.Code2);
       code.Digits2 = kEquDigits;
       break;
     case LineKind::kDc:
@@ -210,6 +238,13 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
       break;
     case LineKind::kDs:
       Evaluate(src, pass_.Advance);
+      pass_.Advance = HoldToPassOne(pass_.Advance);
+      // A negative count would move the next line back over bytes already
+      // written: it reserves nothing.
+      if (IsNegative(pass_.Advance)) {
+        errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+        pass_.Advance = pass_.Zero;
+      }
       code.AddrDigits = kAddressDigits;
       code.Code2 = pass_.Zero;
       // DS 0 reserves nothing: a zero byte there would land on the next

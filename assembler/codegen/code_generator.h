@@ -5,6 +5,8 @@
 #ifndef VASKO_ASSEMBLER_CODEGEN_CODE_GENERATOR_H_
 #define VASKO_ASSEMBLER_CODEGEN_CODE_GENERATOR_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "assembler/codegen/instruction_encoder.h"
@@ -12,6 +14,7 @@
 #include "assembler/codegen/object_code.h"
 #include "assembler/codegen/pass_state.h"
 #include "assembler/errors/error_code.h"
+#include "assembler/errors/error_reporter.h"
 #include "assembler/operands/classify.h"
 #include "assembler/operands/expression.h"
 #include "assembler/source/source_line.h"
@@ -54,6 +57,11 @@ class CodeGenerator {
   bool LookUp(const LabelText& opcode);
   void Classify(const SourceFields& fields);
   void Evaluate(const OperandText& text, LongHex& result);
+  // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the
+  // value of one that met an undefined symbol, and pass 2 holds that line to
+  // it, reporting when the now defined symbol gives another value.
+  void NotePassOneValue(const LongHex& value);
+  LongHex HoldToPassOne(const LongHex& value);
   // The evaluator's "*" reads pass.LocationCounter.
   void Publish(const LongHex& locationCounter) {
     pass_.LocationCounter = locationCounter;
@@ -68,6 +76,18 @@ class CodeGenerator {
   ErrorSink& errors_;
   LineState state_;
   InstructionEncoder encoder_;
+
+  struct UnresolvedValue {
+    std::uint64_t ordinal;  // among the ORG, EQU and DS lines of the pass
+    LongHex value;
+  };
+  // Every undefined symbol in pass 1 is a counted error, and pass 1 stops
+  // after kMaxErrors of them, so this many entries always suffice.
+  std::array<UnresolvedValue, kMaxErrors> unresolved_{};
+  std::size_t unresolvedCount_ = 0;
+  std::size_t unresolvedNext_ = 0;
+  std::uint64_t valueLinesPassOne_ = 0;
+  std::uint64_t valueLinesPassTwo_ = 0;
 };
 
 }  // namespace vasko

@@ -269,13 +269,78 @@ TEST(CodegenPassTwo, EmptyOpcodeHasNoAddress) {
   }
 }
 
-// The DS operand is known only in pass 2, so the next label moves.
-TEST(CodegenPassTwo, AddressMismatchAfterForwardDs) {
-  const auto r = Assemble({" DS N", "L NOP", "N EQU 4", "M NOP"});
-  const std::vector<Reported> mismatch{{0, E::kAddressMismatch}};
-  EXPECT_EQ(r[1].errors, mismatch);
-  EXPECT_EQ(r[3].errors, mismatch);
-  EXPECT_TRUE(r[2].errors.empty());
+// An ORG, EQU or DS operand that names a later symbol had another value in
+// pass 1, which laid the program out and defined the label: the line reports
+// it at its operand and keeps its pass-1 value, so no later label moves.
+struct ForwardCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::size_t faulty;  // the line that reports, or lines.size() for none
+  std::size_t probe;   // a line whose address and listed code are checked
+  std::uint32_t probeAddress;
+  const char* probeText;
+};
+
+class CodegenForwardValue : public testing::TestWithParam<ForwardCase> {};
+
+TEST_P(CodegenForwardValue, ReportsAtTheOperandAndKeepsThePassOneValue) {
+  const ForwardCase& c = GetParam();
+  const auto r = Assemble(c.lines);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const std::vector<Reported> expected =
+        i == c.faulty ? r[i].Resolve({{Field::kSrc, E::kPassValueMismatch}})
+                      : std::vector<Reported>{};
+    EXPECT_EQ(r[i].errors, expected) << c.lines[i];
+    EXPECT_EQ(r[i].pass1Advance, r[i].pass2Advance) << c.lines[i];
+  }
+  EXPECT_EQ(r[c.probe].address, c.probeAddress);
+  EXPECT_EQ(r[c.probe].Text(), c.probeText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CodegenForwardValue,
+    testing::Values(
+        ForwardCase{"Ds", {" DS N", "L NOP", "N EQU 4", "M NOP"}, 0, 3, 2,
+                    "4E71"},
+        ForwardCase{"Org", {" ORG N", "L NOP", "N EQU $100"}, 0, 1, 0, "4E71"},
+        // A is 0 wherever it is used, and listed so.
+        ForwardCase{"Equ", {"A EQU B", "B EQU 5", " DC.W A"}, 0, 0, 0,
+                    "00000000"},
+        ForwardCase{"EquUsed", {"A EQU B", "B EQU 5", " DC.W A"}, 0, 2, 0,
+                    "0000"},
+        ForwardCase{"EquWithoutLabel", {" EQU B", "B EQU 5"}, 0, 0, 0,
+                    "00000000"},
+        // Undefined in pass 1, but the value does not change.
+        ForwardCase{"SameValue", {"A EQU B-B", "B EQU 5", " DS B-B"}, 3, 0, 0,
+                    "00000000"},
+        ForwardCase{"Backward", {"B EQU 6", " ORG B+2", " DS B", "L NOP"}, 4,
+                    3, 14, "4E71"},
+        // Only the faulty one of several forward lines reports.
+        ForwardCase{"Several",
+                    {" DS A-A", " DS B", " DS A-A", "L NOP", "A EQU 2",
+                     "B EQU 4"},
+                    1, 3, 0, "4E71"}),
+    [](const testing::TestParamInfo<ForwardCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A negative count would move the next line back over bytes already
+// written: it reserves nothing in either pass and is a size error.
+TEST(CodegenPassTwo, NegativeDsIsASizeErrorAndReservesNothing) {
+  for (const char* line :
+       {" DS -1", " DS $FFFFFFFF", " DS 2-4", " DS $80000000"}) {
+    const auto r = Assemble({line, "L NOP"});
+    EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kOperandSize}}))
+        << line;
+    EXPECT_EQ(r[0].pass1Advance, 0u) << line;
+    EXPECT_EQ(r[0].pass2Advance, 0u) << line;
+    EXPECT_EQ(r[0].EmittedBytes(), 0u) << line;
+    EXPECT_TRUE(r[1].errors.empty()) << line;
+    EXPECT_EQ(r[1].address, 0u) << line;
+  }
+  const auto r = Assemble({" DS $7FFFFFFF"});
+  EXPECT_TRUE(r[0].errors.empty());
+  EXPECT_EQ(r[0].pass2Advance, 0x7FFFFFFFu);
 }
 
 // Each kind of line gives its label the address pass 2 checks it against:

@@ -8,7 +8,7 @@ namespace vasko {
 namespace {
 
 // Indexed by the code's value.
-constexpr std::array<std::string_view, 13> kMessages = {
+constexpr std::array<std::string_view, 14> kMessages = {
     "Unknown Error.",
     "Identifier too long -- Truncated!",
     "No such op-code",
@@ -22,6 +22,9 @@ constexpr std::array<std::string_view, 13> kMessages = {
     "Address mode error.",
     "Operand Size error.",
     "Missing END Pseudo-Op.",
+    // An ORG, EQU or DS operand with a forward reference: pass 1 laid the
+    // program out, and defined the label, with another value.
+    "Pass 1/Pass 2 Value Mis-Match -- Forward Reference.",
 };
 
 }  // namespace

@@ -22,9 +22,10 @@ enum class ErrorCode : std::uint16_t {
   kAddressMode = 10,
   kOperandSize = 11,
   kMissingEnd = 12,
+  kPassValueMismatch = 13,
 };
 
-// The message of a code; 0 and every value above 12 give "Unknown Error.".
+// The message of a code; 0 and every value above 13 give "Unknown Error.".
 std::string_view ErrorMessage(ErrorCode code);
 
 class ErrorSink {

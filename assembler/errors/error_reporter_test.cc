@@ -60,7 +60,8 @@ TEST(ErrorMessageTest, EveryCodeHasItsFixedMessage) {
       {10, "Address mode error."},
       {11, "Operand Size error."},
       {12, "Missing END Pseudo-Op."},
-      {13, "Unknown Error."},
+      {13, "Pass 1/Pass 2 Value Mis-Match -- Forward Reference."},
+      {14, "Unknown Error."},
       {200, "Unknown Error."},
       {65535, "Unknown Error."},
   };

@@ -35,6 +35,7 @@ void Evaluator::Evaluate(std::string_view text, LongHex& result) {
   const std::size_t length = TextLength(
       text.data(), text.size() < kOperandLength ? text.size() : kOperandLength);
   LongHex sum;
+  resolved_ = true;
   char pending = '+';
   bool in_quote = false;
   std::size_t position = 0;
@@ -97,6 +98,7 @@ void Evaluator::EvaluateTerm(TermText& term, LongHex& value) {
   if (!symbols_.LookupSymbol(term.data(), value, duplicate)) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kUndefinedSymbol);
     ZeroLongHex(value);
+    resolved_ = false;
   } else if (duplicate) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kDuplicateSymbol);
   }

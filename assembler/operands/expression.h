@@ -24,6 +24,9 @@ class Evaluator {
   // the view; anything past the 20th is ignored. Symbol errors are reported
   // at SrcColumn. In pass 1 every symbol term re-sorts the table first.
   void Evaluate(std::string_view text, LongHex& result);
+  // False when the last Evaluate met a symbol it could not find, so that
+  // its result may differ once the symbol is defined.
+  bool Resolved() const { return resolved_; }
 
  private:
   using TermText = std::array<char, kOperandLength + 1>;
@@ -35,6 +38,7 @@ class Evaluator {
   const PassState& pass_;
   const SourceLine& line_;
   ErrorSink& errors_;
+  bool resolved_ = true;
 };
 
 }  // namespace vasko
