@@ -85,12 +85,18 @@ void Listing::ListLine(OutputFile& file, LongHex locationCounter,
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
   p = std::max(p, out.data() + kTextColumn);
 
+  // The whole buffer is copied, a fixed size that needs no loop of its
+  // own; the line end then goes right after the text.
+  const auto& text = line_.LineBuffer;
+  std::memcpy(p, text.data(), text.size());
+  const void* zero = std::memchr(text.data(), '\0', text.size());
   const std::size_t length =
-      TextLength(line_.LineBuffer.data(), line_.LineBuffer.size());
+      zero == nullptr ? text.size()
+                      : static_cast<std::size_t>(
+                            static_cast<const char*>(zero) - text.data());
   if (length == 0) {
     *p++ = ' ';
   } else {
-    std::memcpy(p, line_.LineBuffer.data(), length);
     p += length;
   }
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());
