@@ -133,7 +133,11 @@ for lines in "${sizes[@]}"; do
     m68k-linux-gnu-ld -Ttext="$origin" -e "$origin" -o bench.elf bench.o &&
     m68k-linux-gnu-objcopy -O binary -j .text bench.elf gnu.bin)
   # srec_cat refuses the closing end-of-file byte 26 of vasko's file.
-  head -c -1 "$dir/BENCH.S" >"$dir/vasko.srec"
+  if [[ $(tail -c 1 "$dir/BENCH.S" | od -An -tu1 | tr -d ' ') == 26 ]]; then
+    head -c -1 "$dir/BENCH.S" >"$dir/vasko.srec"
+  else
+    cp "$dir/BENCH.S" "$dir/vasko.srec"
+  fi
   srec_cat "$dir/vasko.srec" -offset -"$origin" -o "$dir/vasko.bin" -binary
   if ! cmp "$dir/vasko.bin" "$dir/gnu/gnu.bin" >&2; then
     echo "compare.sh: the images differ at $lines lines" >&2
