@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const char* out_name = std::getenv("PEAK_RSS_OUT");
   std::FILE* out = out_name != nullptr ? std::fopen(out_name, "w") : stderr;
   if (out == nullptr) return 2;
-  std::fprintf(out, "%.3f %ld %d\n", wall, usage.ru_maxrss, code);
+  std::fprintf(out, "%.6f %ld %d\n", wall, usage.ru_maxrss, code);
   if (out != stderr) std::fclose(out);
   return code;
 }

@@ -1,6 +1,8 @@
 #include "common/long_hex.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -107,9 +109,8 @@ bool BinTextToLongHex(const char* s, LongHex& n) {
 }
 
 void WriteLongHex(OutputFile& f, LongHex d, std::uint16_t count) {
-  EmitDigits(kLongHexCells, count, [&](std::size_t i) {
-    f.WriteChar(HexDigitChar(d.Cell(static_cast<int>(i) + 1)));
-  });
+  std::array<char, kLongHexCells> out;
+  f.WriteBlock(out.data(), PutHexDigits(out.data(), d, count));
 }
 
 void WriteDigitArray(OutputFile& f, std::span<const std::uint16_t> digits,
@@ -119,9 +120,9 @@ void WriteDigitArray(OutputFile& f, std::span<const std::uint16_t> digits,
 }
 
 void ShowLongHex(Console& console, LongHex d, std::uint16_t count) {
-  EmitDigits(kLongHexCells, count, [&](std::size_t i) {
-    console.WriteChar(HexDigitChar(d.Cell(static_cast<int>(i) + 1)));
-  });
+  std::array<char, kLongHexCells> out;
+  console.Write(
+      std::string_view(out.data(), PutHexDigits(out.data(), d, count)));
 }
 
 }  // namespace vasko

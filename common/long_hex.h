@@ -4,8 +4,12 @@
 #ifndef VASKO_COMMON_LONG_HEX_H_
 #define VASKO_COMMON_LONG_HEX_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 namespace vasko {
 
@@ -64,11 +68,44 @@ void WriteDigitArray(OutputFile& f, std::span<const std::uint16_t> digits,
                      std::uint16_t count);
 void ShowLongHex(Console& console, LongHex d, std::uint16_t count);
 
+inline constexpr std::string_view kHexDigitChars = "0123456789ABCDEF";
+
+// Every byte value as its two digits, high digit first: formatting takes a
+// pair at a time without a branch per digit.
+inline constexpr std::array<char, 2 * 256> kHexPairs = [] {
+  std::array<char, 2 * 256> pairs{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    pairs[2 * b] = kHexDigitChars[b >> 4];
+    pairs[2 * b + 1] = kHexDigitChars[b & 0xF];
+  }
+  return pairs;
+}();
+
 // The character of one digit cell: "0" to "9", "A" to "F", '*' above 15.
 constexpr char HexDigitChar(std::uint16_t digit) {
-  return digit < 10 ? static_cast<char>('0' + digit)
-         : digit < 16 ? static_cast<char>('A' + digit - 10)
-                      : '*';
+  return digit < 16 ? kHexDigitChars[digit] : '*';
+}
+
+// Stores the two digits of byte at out.
+inline void PutHexPair(char* out, std::uint8_t byte) {
+  std::memcpy(out, &kHexPairs[2 * std::size_t{byte}], 2);
+}
+
+// Writes the count lowest digits of value at out, most significant first,
+// and returns how many that is (count clamped to 8). Always stores eight
+// characters, so out must have room for eight; those past the count are
+// scratch for the caller to overwrite.
+inline std::size_t PutHexDigits(char* out, LongHex value, std::uint16_t count) {
+  const std::size_t n = count < kLongHexCells ? count : kLongHexCells;
+  // The wanted digits moved to the top; the shift by 32 of count 0 is done
+  // in 64 bits.
+  const auto top = static_cast<std::uint32_t>(
+      std::uint64_t{value.Value()} << (4 * (kLongHexCells - n)));
+  PutHexPair(out, static_cast<std::uint8_t>(top >> 24));
+  PutHexPair(out + 2, static_cast<std::uint8_t>(top >> 16));
+  PutHexPair(out + 4, static_cast<std::uint8_t>(top >> 8));
+  PutHexPair(out + 6, static_cast<std::uint8_t>(top));
+  return n;
 }
 
 }  // namespace vasko

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -27,14 +28,15 @@ constexpr std::uint16_t kValueDigits = 8;
 constexpr std::string_view kEntrySeparator = " | ";
 constexpr int kEntriesPerLine = 3;
 
-// Appends the count low digits of value, most significant first.
-std::size_t PutHex(char* out, LongHex value, std::uint16_t count) {
-  count = std::min(count, kMaxPartDigits);
-  for (std::uint16_t k = count; k > 0; --k) {
-    *out++ = HexDigitChar(value.Cell(k));
-  }
-  return count;
-}
+// Blanks to copy from: the fill before the source text is one fixed copy.
+constexpr std::size_t kBlankRun = 32;
+constexpr std::array<char, kBlankRun> kBlanks = [] {
+  std::array<char, kBlankRun> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
+static_assert(kTextColumn - kAddressField <= kBlankRun);
+static_assert(kAddressField <= kBlankRun);
 
 std::size_t PutText(char* out, std::string_view text) {
   std::copy(text.begin(), text.end(), out);
@@ -59,29 +61,47 @@ void Listing::ListingTitle(OutputFile& file) {
 
 void Listing::ListLine(OutputFile& file, LongHex locationCounter,
                        ObjectCode code) {
-  // The whole line is formed here and written in one piece.
-  std::array<char, kTextColumn + kMaxCodeDigits + kLineBufferSize +
-                       kLineEnd.size()>
+  // The whole line is formed here and written in one piece. Digits are
+  // stored eight at a time and blanks a run at a time; what lies past the
+  // wanted characters is scratch that the next store overwrites, so the
+  // buffer has room for one digit store past the longest code.
+  std::array<char, kTextColumn + kMaxCodeDigits + kLongHexCells +
+                       kLineBufferSize + kLineEnd.size()>
       out;
-  std::size_t n = 0;
+  char* p = out.data();
   if (code.AddrDigits != 0) {
-    n += PutHex(&out[n], locationCounter, kAddressDigits);
-  }
-  while (n < kAddressField) out[n++] = ' ';
-  n += PutHex(&out[n], code.Code1, code.Digits1);
-  n += PutHex(&out[n], code.Code2, code.Digits2);
-  n += PutHex(&out[n], code.Code3, code.Digits3);
-  while (n < kTextColumn) out[n++] = ' ';
-
-  const std::size_t length =
-      TextLength(line_.LineBuffer.data(), line_.LineBuffer.size());
-  if (length == 0) {
-    out[n++] = ' ';
+    PutHexDigits(p, locationCounter, kAddressDigits);
+    std::memcpy(p + kAddressDigits, kBlanks.data(),
+                kAddressField - kAddressDigits);
   } else {
-    n += PutText(&out[n], std::string_view(line_.LineBuffer.data(), length));
+    std::memcpy(p, kBlanks.data(), kAddressField);
   }
-  n += PutText(&out[n], kLineEnd);
-  file.WriteBlock(out.data(), n);
+  p += kAddressField;
+  p += PutHexDigits(p, code.Code1, code.Digits1);
+  p += PutHexDigits(p, code.Code2, code.Digits2);
+  p += PutHexDigits(p, code.Code3, code.Digits3);
+  // Fill to the text column; a code that runs past it is followed by the
+  // text directly, which overwrites these blanks.
+  std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
+  p = std::max(p, out.data() + kTextColumn);
+
+  // The whole buffer is copied, a fixed size that needs no loop of its
+  // own; the line end then goes right after the text.
+  const auto& text = line_.LineBuffer;
+  std::memcpy(p, text.data(), text.size());
+  const void* zero = std::memchr(text.data(), '\0', text.size());
+  const std::size_t length =
+      zero == nullptr ? text.size()
+                      : static_cast<std::size_t>(
+                            static_cast<const char*>(zero) - text.data());
+  if (length == 0) {
+    *p++ = ' ';
+  } else {
+    p += length;
+  }
+  std::memcpy(p, kLineEnd.data(), kLineEnd.size());
+  p += kLineEnd.size();
+  file.WriteBlock(out.data(), static_cast<std::size_t>(p - out.data()));
   CountLine(file);
 }
 
@@ -123,7 +143,7 @@ void Listing::SymbolReferenceTable(OutputFile& file,
     std::size_t n = PutText(&out[0], std::string_view(name.data(), length));
     while (n < kNameField) out[n++] = ' ';
     n += PutText(&out[n], kNameValueSeparator);
-    n += PutHex(&out[n], value, kValueDigits);
+    n += PutHexDigits(&out[n], value, kValueDigits);
     if (++entry > kEntriesPerLine) {
       entry = 1;
       n += PutText(&out[n], kLineEnd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -16,24 +17,27 @@ constexpr std::uint16_t kHeaderOverhead = 3;  // count: address and checksum
 constexpr std::uint16_t kDataOverhead = 4;    // count: address and checksum
 constexpr int kDataAddressBytes = 3;          // 24-bit addresses
 
-// "S", type, count, 3 address bytes, 16 data bytes, checksum, line end.
-constexpr std::size_t kMaxRecordText =
-    2 + 2 * (1 + kDataAddressBytes + kMaxRecordBytes + 1) + kLineEnd.size();
+static_assert(kDataRecordDigitsStart == 2 + 2 * (1 + kDataAddressBytes));
+static_assert(kMaxRecordText == kDataRecordDigitsStart +
+                                    2 * (kMaxRecordBytes + 1) +
+                                    kLineEnd.size());
 
+// The header record's text, formed in one piece.
 class RecordText {
  public:
   void Text(std::string_view text) {
-    std::copy(text.begin(), text.end(), &out_[size_]);
+    std::memcpy(&out_[size_], text.data(), text.size());
     size_ += text.size();
   }
   void Byte(std::uint8_t byte) {
-    out_[size_++] = HexDigitChar(byte >> 4);
-    out_[size_++] = HexDigitChar(byte & 0xF);
+    PutHexPair(&out_[size_], byte);
+    size_ += 2;
   }
   void WriteTo(OutputFile& file) const { file.WriteBlock(out_.data(), size_); }
 
  private:
-  std::array<char, kMaxRecordText> out_{};
+  std::array<char, 2 + 2 * (1 + 2 + kFileNameLength + 1) + kLineEnd.size()>
+      out_{};
   std::size_t size_ = 0;
 };
 
@@ -72,7 +76,9 @@ void SRecordWriter::StartSRecordFile(OutputFile& file,
 }
 
 void SRecordWriter::AppendByte(std::uint8_t byte) {
-  record_bytes_[record_byte_count_++] = byte;
+  PutHexPair(&record_text_[kDataRecordDigitsStart + 2 * record_byte_count_],
+             byte);
+  ++record_byte_count_;
   record_checksum_ = static_cast<std::uint8_t>(record_checksum_ + byte);
   next_address_ = LongHex(next_address_.Value() + 1);
 }
@@ -82,8 +88,8 @@ bool SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
   // code generation never hands over, takes a zero low digit at the end.
   int n = std::min(digits, kMaxPartDigits);
   const auto byte_at = [&value](int k) {
-    const std::uint16_t low = k > 1 ? value.Cell(k - 1) : 0;
-    return static_cast<std::uint8_t>(value.Cell(k) << 4 | low);
+    return static_cast<std::uint8_t>(k > 1 ? value.Value() >> (4 * (k - 2))
+                                           : value.Value() << 4);
   };
   while (n > 0 && record_byte_count_ < kMaxRecordBytes && !at_boundary_) {
     AppendByte(byte_at(n));
@@ -99,26 +105,29 @@ bool SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
 
 void SRecordWriter::WriteDataRecord(OutputFile& file) {
   if (record_byte_count_ == 0) return;
-  RecordText text;
-  text.Text("S2");
+  // The data digits are in place; the count, the address, the checksum and
+  // the line end go around them.
+  char* text = record_text_.data();
+  text[0] = 'S';
+  text[1] = '2';
   const auto count =
       static_cast<std::uint8_t>(record_byte_count_ + kDataOverhead);
-  std::uint8_t sum = static_cast<std::uint8_t>(record_checksum_ + count);
-  text.Byte(count);
-  for (int i = kDataAddressBytes - 1; i >= 0; --i) {
-    const auto byte =
-        static_cast<std::uint8_t>(record_address_.Value() >> (8 * i));
-    text.Byte(byte);
-    sum = static_cast<std::uint8_t>(sum + byte);
-  }
-  for (std::uint16_t i = 0; i < record_byte_count_; ++i) {
-    text.Byte(record_bytes_[i]);
-  }
-  text.Byte(Checksum(sum));
-  text.Text(kLineEnd);
-  text.WriteTo(file);
+  PutHexPair(text + 2, count);
+  const std::uint32_t address = record_address_.Value();
+  const auto high = static_cast<std::uint8_t>(address >> 16);
+  const auto middle = static_cast<std::uint8_t>(address >> 8);
+  const auto low = static_cast<std::uint8_t>(address);
+  PutHexPair(text + 4, high);
+  PutHexPair(text + 6, middle);
+  PutHexPair(text + 8, low);
+  const auto sum = static_cast<std::uint8_t>(record_checksum_ + count + high +
+                                             middle + low);
+  const std::size_t end = kDataRecordDigitsStart + 2 * record_byte_count_;
+  PutHexPair(text + end, Checksum(sum));
+  std::memcpy(text + end + 2, kLineEnd.data(), kLineEnd.size());
+  file.WriteBlock(text, end + 2 + kLineEnd.size());
 
-  record_address_ = LongHex(record_address_.Value() + record_byte_count_);
+  record_address_ = LongHex(address + record_byte_count_);
   record_byte_count_ = 0;
   at_boundary_ = false;
   record_checksum_ = 0;

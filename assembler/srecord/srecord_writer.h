@@ -5,6 +5,7 @@
 #define VASKO_ASSEMBLER_SRECORD_SRECORD_WRITER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,12 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kMaxRecordBytes = 16;
+
+// "S2", the count, three address bytes, 16 data bytes, the checksum and the
+// line end.
+inline constexpr std::size_t kDataRecordDigitsStart = 2 + 2 * (1 + 3);
+inline constexpr std::size_t kMaxRecordText =
+    kDataRecordDigitsStart + 2 * (kMaxRecordBytes + 1) + 2;
 
 class SRecordWriter {
  public:
@@ -40,7 +47,9 @@ class SRecordWriter {
   LongHex next_address_;
   std::uint8_t record_checksum_ = 0;  // sum of the data bytes, modulo 256
   std::uint16_t record_byte_count_ = 0;
-  std::array<std::uint8_t, kMaxRecordBytes> record_bytes_{};
+  // The pending data record's text; its data digits are written as the
+  // bytes arrive, the rest when it is written out.
+  std::array<char, kMaxRecordText> record_text_{};
   // The tail of the last line that did not fit into its record.
   std::array<std::uint8_t, kMaxRecordBytes> carry_bytes_{};
   std::uint16_t carry_count_ = 0;

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# vasko side by side with GNU as and with the floor, as a user would run
+# them, and the table of the results in markdown on stdout.
+#
+#   bench/compare.sh [LINES...]        default: 10000 100000 1000000
+#
+# For each size it generates the same program in vasko's syntax and in GNU
+# as syntax (bench_source.cc), checks once that GNU as's object, linked at
+# the program's origin, holds exactly the bytes of vasko's S-records, and
+# then times, in alternating runs:
+#   - vasko (its file name typed on stdin, the console to /dev/null), which
+#     writes the listing and the S-record file;
+#   - m68k-linux-gnu-as -m68000 --register-prefix-optional writing its
+#     object file;
+#   - the floor (floor.cc): the source read twice and files of the sizes of
+#     vasko's listing and S-record file written.
+# The table gives the medians, the ratios vasko/GNU as and vasko/floor and
+# the peak resident memory. Progress goes to stderr.
+#
+# Settings: VASKO_BENCH_BUILD (build folder, default build-bench),
+# VASKO_BENCH_JOBS (build jobs, default 8), VASKO_BENCH_RUNS (timed runs of
+# each program per size; default 21 below 100000 lines, 11 below 1000000,
+# else 5).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VASKO_BENCH_BUILD:-$root/build-bench}
+jobs=${VASKO_BENCH_JOBS:-8}
+if (($# > 0)); then sizes=("$@"); else sizes=(10000 100000 1000000); fi
+gnu_as=m68k-linux-gnu-as
+gnu_flags=(-m68000 --register-prefix-optional)
+origin=0x1000  # bench::kOrigin
+
+for tool in "$gnu_as" m68k-linux-gnu-ld m68k-linux-gnu-objcopy srec_cat; do
+  command -v "$tool" >/dev/null || {
+    echo "compare.sh: $tool is missing (binutils-m68k-linux-gnu, srecord)" >&2
+    exit 2
+  }
+done
+
+echo "Building Release vasko in $build ..." >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVASKO_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs" --target vasko opcode_dat >/dev/null
+cxx=${CXX:-c++}
+tools="$build/bench-tools"
+mkdir -p "$tools"
+"$cxx" -std=c++20 -O2 -I"$root" "$root/bench/bench_source.cc" \
+  "$root/bench/gensource_main.cc" -o "$tools/gensource"
+"$cxx" -std=c++20 -O2 "$root/bench/peak_rss.cc" -o "$tools/peak_rss"
+"$cxx" -std=c++20 -O2 "$root/bench/floor.cc" -o "$tools/floor"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+runs_for() {
+  if [[ -n ${VASKO_BENCH_RUNS:-} ]]; then echo "$VASKO_BENCH_RUNS"
+  elif (($1 < 100000)); then echo 21
+  elif (($1 < 1000000)); then echo 11
+  else echo 5
+  fi
+}
+
+# measure NAME DIR COMMAND...: one run in DIR; appends "wall kib" to
+# DIR/NAME.times and stops the script if the program failed.
+measure() {
+  local name=$1 dir=$2
+  shift 2
+  local status=0
+  (cd "$dir" && PEAK_RSS_OUT="$dir/$name.last" "$tools/peak_rss" "$@") \
+    </dev/null >/dev/null 2>"$dir/$name.err" || status=$?
+  if ((status != 0)); then
+    echo "compare.sh: $name failed (status $status):" >&2
+    tail -20 "$dir/$name.err" >&2
+    exit 1
+  fi
+  read -r wall kib _ <"$dir/$name.last"
+  echo "$wall $kib" >>"$dir/$name.times"
+}
+
+run_vasko() {
+  printf 'BENCH\n' >"$1/typed"
+  local status=0
+  (cd "$1" && PEAK_RSS_OUT="$1/vasko.last" "$tools/peak_rss" "$build/vasko") \
+    <"$1/typed" >/dev/null 2>"$1/vasko.err" || status=$?
+  if ((status != 0)); then
+    echo "compare.sh: vasko failed (status $status) on $1/BENCH.ASM" >&2
+    exit 1
+  fi
+  read -r wall kib _ <"$1/vasko.last"
+  echo "$wall $kib" >>"$1/vasko.times"
+}
+
+run_gnu() {
+  measure gnu "$1/gnu" "$gnu_as" "${gnu_flags[@]}" -o bench.o bench.s
+}
+
+run_floor() {
+  measure floor "$1" "$tools/floor" BENCH.ASM "$2" "$3" "$1/floor"
+}
+
+median() {  # median of column $2 of file $1
+  awk -v c="$2" '{ print $c }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+maximum() {
+  awk -v c="$2" '$c > m { m = $c } END { print m }' "$1"
+}
+
+rows=()
+missed=()
+for lines in "${sizes[@]}"; do
+  dir="$work/$lines"
+  # GNU as gets its own folder: vasko matches file names in any case, so
+  # its BENCH.S would otherwise replace a bench.s beside it.
+  mkdir -p "$dir/gnu" "$dir/floor"
+  "$tools/gensource" "$lines" vasko >"$dir/BENCH.ASM"
+  "$tools/gensource" "$lines" gnu >"$dir/gnu/bench.s"
+  source_lines=$(wc -l <"$dir/BENCH.ASM")
+  source_bytes=$(wc -c <"$dir/BENCH.ASM")
+
+  echo "$source_lines lines: checking that both assemblers give the same image ..." >&2
+  printf 'BENCH\n' | (cd "$dir" && "$build/vasko") >"$dir/console.txt" 2>&1 || {
+    echo "compare.sh: vasko failed on the generated source:" >&2
+    grep -m 20 -B 3 -A 1 -E 'error|Error' "$dir/console.txt" >&2 || tail -20 "$dir/console.txt" >&2
+    exit 1
+  }
+  grep -q ' 0 ASSEMBLY ERROR(S)\.' "$dir/console.txt" || {
+    echo "compare.sh: vasko reports errors in the generated source" >&2
+    exit 1
+  }
+  (cd "$dir/gnu" && "$gnu_as" "${gnu_flags[@]}" -o bench.o bench.s &&
+    m68k-linux-gnu-ld -Ttext="$origin" -e "$origin" -o bench.elf bench.o &&
+    m68k-linux-gnu-objcopy -O binary -j .text bench.elf gnu.bin)
+  # srec_cat refuses the closing end-of-file byte 26 of vasko's file.
+  if [[ $(tail -c 1 "$dir/BENCH.S" | od -An -tu1 | tr -d ' ') == 26 ]]; then
+    head -c -1 "$dir/BENCH.S" >"$dir/vasko.srec"
+  else
+    cp "$dir/BENCH.S" "$dir/vasko.srec"
+  fi
+  srec_cat "$dir/vasko.srec" -offset -"$origin" -o "$dir/vasko.bin" -binary
+  if ! cmp "$dir/vasko.bin" "$dir/gnu/gnu.bin" >&2; then
+    echo "compare.sh: the images differ at $lines lines" >&2
+    exit 1
+  fi
+  image_bytes=$(wc -c <"$dir/vasko.bin")
+  listing_bytes=$(wc -c <"$dir/BENCH.LST")
+  srec_bytes=$(wc -c <"$dir/BENCH.S")
+
+  runs=$(runs_for "$lines")
+  echo "$source_lines lines: image of $image_bytes bytes is the same; $runs timed runs each ..." >&2
+  for ((r = 0; r < runs; r++)); do
+    # The order turns round from run to run, so no program always comes
+    # first after another's writes.
+    case $((r % 3)) in
+      0) run_vasko "$dir"; run_gnu "$dir"; run_floor "$dir" "$listing_bytes" "$srec_bytes" ;;
+      1) run_gnu "$dir"; run_floor "$dir" "$listing_bytes" "$srec_bytes"; run_vasko "$dir" ;;
+      2) run_floor "$dir" "$listing_bytes" "$srec_bytes"; run_vasko "$dir"; run_gnu "$dir" ;;
+    esac
+  done
+  vasko_s=$(median "$dir/vasko.times" 1)
+  gnu_s=$(median "$dir/gnu/gnu.times" 1)
+  floor_s=$(median "$dir/floor.times" 1)
+  vasko_kib=$(maximum "$dir/vasko.times" 2)
+  gnu_kib=$(maximum "$dir/gnu/gnu.times" 2)
+  row=$(awk -v l="$source_lines" -v b="$source_bytes" -v v="$vasko_s" \
+    -v g="$gnu_s" -v f="$floor_s" -v vk="$vasko_kib" -v gk="$gnu_kib" 'BEGIN {
+      printf "| %d | %.1f MB | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f | %.1f MiB | %.1f MiB |",
+        l, b / 1e6, v * 1e3, g * 1e3, f * 1e3, (g > 0 ? v / g : 0), (f > 0 ? v / f : 0), vk / 1024, gk / 1024 }')
+  rows+=("$row")
+  note=$(awk -v l="$source_lines" -v v="$vasko_s" -v g="$gnu_s" -v f="$floor_s" -v vk="$vasko_kib" 'BEGIN {
+      m = ""
+      if (l >= 100000 && v > 0.5 * g) m = m sprintf(" vasko/GNU as %.2f > 0.5;", v / g)
+      if (l >= 100000 && v > 2.5 * f) m = m sprintf(" vasko/floor %.2f > 2.5;", v / f)
+      if (vk >= 4096) m = m sprintf(" peak RSS %.1f MiB >= 4 MiB;", vk / 1024)
+      print m }')
+  [[ -z $note ]] || missed+=("$source_lines lines:$note")
+done
+
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [[ -n $(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null) ]]; then
+  commit="$commit (with uncommitted changes)"
+fi
+gnu_version=$("$gnu_as" --version | head -1)
+echo "Measured $(date -u +%Y-%m-%d) on a machine with $(nproc) cores, commit $commit;"
+echo "medians of alternating runs; $gnu_version."
+echo
+echo "| Source lines | Source | vasko | GNU as | floor | vasko / GNU as | vasko / floor | vasko peak RSS | GNU as peak RSS |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+printf '%s\n' "${rows[@]}"
+echo
+echo "Targets (100 thousand lines and more): vasko/GNU as at most 0.5, vasko/floor at most 2.5; peak RSS under 4 MiB at every size."
+if ((${#missed[@]} == 0)); then
+  echo "All targets met."
+else
+  printf 'Missed at %s\n' "${missed[@]}"
+fi
