@@ -24,10 +24,16 @@ if [ -z "${VASKO:-}" ]; then
     VASKO=vasko
   fi
 fi
+# A relative path is the caller's; the assembly runs in this folder.
+case $VASKO in
+  /*) ;;
+  */*) VASKO=$(cd "$(dirname "$VASKO")" && pwd)/$(basename "$VASKO") ;;
+esac
 QEMU=${QEMU:-qemu-m68k}
 for tool in "$VASKO" m68k-linux-gnu-objcopy m68k-linux-gnu-ld "$QEMU"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "run.sh: $tool not found (tools/setup.sh installs it)" >&2
+    echo "run.sh: $tool not found (build vasko first; tools/setup.sh" \
+         "installs the m68k binutils and qemu-user)" >&2
     exit 127
   fi
 done

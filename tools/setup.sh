@@ -11,6 +11,7 @@ binutils-m68k-linux-gnu srecord qemu-user groff-base man-db
 clang libclang-rt-14-dev"
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
+  # shellcheck disable=SC2086
   echo "tools/setup.sh: not a Debian system; install these packages or their" \
        "equivalents:" $packages >&2
   exit 1
