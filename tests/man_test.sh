@@ -79,6 +79,8 @@ MESSAGES
     printf '%s\n' "$mnemotab_text" | grep -qF -- "$message" ||
       fail "mnemotab.1 does not show the message \"$message\""
   done
+else
+  no_lint="$no_lint groff(messages)"
 fi
 
 if [ "$failures" -ne 0 ]; then
