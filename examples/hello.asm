@@ -1,17 +1,28 @@
 * HELLO.ASM -- a small 68000 program for the vasko cross assembler.
 *
 * Copies a message into a buffer with a subroutine, counts its
-* characters, and sums a table of words.  Labels start in column 1;
-* comments follow a ';' or fill a line that starts with '*'.
+* characters, sums a table of words, shows the buffer one character
+* at a time and exits with the low byte of the sum as its status
+* (17320 = $43A8, so 168).  Labels start in column 1; comments
+* follow a ';' or fill a line that starts with '*'.
+*
+* It runs under Linux (qemu-m68k -cpu m68000, see run.sh): PUTCHAR
+* and EXIT are system calls (TRAP #0, number in D0, arguments in
+* D1 to D3).  On a board PUTCHAR would wait for the serial port and
+* store D1 into its data register (MOVE.B D1,OUTPORT), EXIT would
+* return to the monitor (TRAP #15), and START would set a stack of
+* its own first (LEA STACK,SP); Linux has given us one already.
 
 COUNT    EQU     5               ; words in TABLE
-STACK    EQU     $00008000       ; top of the stack ($8000 alone is negative)
-OUTPORT  EQU     $00FF0001       ; where a character would be shown
+STACK    EQU     $00008000       ; a board's stack top ($8000 is negative)
+OUTPORT  EQU     $00FF0001       ; a board's serial data port
+SYSEXIT  EQU     1               ; Linux m68k system call numbers
+SYSWRITE EQU     4
+STDOUT   EQU     1
 
          ORG     $1000
 
-START    LEA     STACK,SP        ; a stack of our own
-         LEA     MESSAGE,A0      ; source
+START    LEA     MESSAGE,A0      ; source
          LEA     BUFFER,A1       ; destination
          BSR     COPY            ; D0 := length of the message
          MOVE.W  D0,LENGTH
@@ -28,11 +39,12 @@ SUMLOOP  ADD.W   (A2)+,D2
          LEA     BUFFER,A1
 SHOW     MOVE.B  (A1)+,D1
          BEQ.S   DONE
-         MOVE.B  D1,OUTPORT
+         BSR.S   PUTCHAR
          BRA.S   SHOW
 
-DONE     TRAP    #15             ; back to the monitor
-         BRA     START
+DONE     MOVEQ   #0,D1
+         MOVE.B  TOTAL+1,D1      ; the low byte of the sum
+         BRA     EXIT
 
 * COPY: copies the zero-ended text at A0 to A1.
 * Out: D0.W = characters copied, without the zero.
@@ -46,11 +58,26 @@ COPYLOOP MOVE.B  (A0)+,D1
 COPYEND  MOVEM.L (SP)+,D1/A0-A1
          RTS
 
+* PUTCHAR: writes the character in D1 to standard output.
+PUTCHAR  MOVEM.L D0-D3/A0-A1,-(SP)
+         MOVE.B  D1,CHAR
+         MOVEQ   #SYSWRITE,D0
+         MOVEQ   #STDOUT,D1
+         MOVE.L  #CHAR,D2        ; # gives the address itself
+         MOVEQ   #1,D3
+         TRAP    #0
+         MOVEM.L (SP)+,D0-D3/A0-A1
+         RTS
+
+* EXIT: ends the program with the status in D1.
+EXIT     MOVEQ   #SYSEXIT,D0
+         TRAP    #0
+
 * Data.
 MESSAGE  DC.B    'Hello, 68k'
-         DC.B    13
          DC.B    10
          DC.B    0
+CHAR     DS.B    1
          EVEN
 TABLE    DC.W    100
          DC.W    $200
