@@ -262,6 +262,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     code.AddrDigits = kAddressDigits;
     return;
   }
+  state_.SizeWritten = HasSizeSuffix(TextView(fields.Opcode));
   if ((state_.FormatFlags & kFmtDbcc) != 0) {
     encoder_.EncodeDbcc(locationCounter, code);
     return;

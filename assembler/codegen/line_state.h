@@ -18,6 +18,9 @@ inline constexpr std::uint8_t kSizeLong = 4;
 
 struct LineState {
   std::uint8_t OpSize = kSizeWord;
+  // The opcode was written with a suffix: an instruction that has one size
+  // only, or none, refuses any other.
+  bool SizeWritten = false;
   std::uint16_t InstrLength = 0;
   // The entry's three words; kept from the last instruction line until the
   // next one overwrites them.
