@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -49,7 +50,8 @@ constexpr int kGnuHeaderLines = 1;
 constexpr std::size_t kFailuresShown = 60;
 // Lines of each accepted form, each with other registers and values.
 constexpr int kVariantsPerForm = 8;
-constexpr int kVariantsPerRejectedForm = 4;
+// Enough to try every value of the longest table of values.
+constexpr int kVariantsPerValueRefusedForm = 8;
 
 // ---------------------------------------------------------------------------
 // Operand kinds, each written in both syntaxes with the value vasko gives it.
@@ -500,23 +502,40 @@ std::string HexOfListing(const LineResult& r) {
 // The sweep, run once for the tests below.
 
 struct Sweep {
-  std::vector<SweepLine> lines;
+  std::vector<SweepLine> lines;           // the accepted ones
   std::vector<std::string> lengthFaults;  // pass 1 and pass 2 disagree
   std::vector<std::size_t> accepted;      // compared with GNU as
   std::vector<std::size_t> deliberate;    // accepted, not compared
   std::vector<int> deliberateUses;        // per table entry
   std::size_t rejected = 0;
+  std::size_t swept = 0;
+  std::set<std::string> mnemonics;
 };
 
-// Assembles the lines through both passes, checks their lengths and sorts
-// them into accepted, deliberately different and rejected; returns whether
-// each line was accepted.
-std::vector<bool> AddLines(std::vector<SweepLine> lines, Sweep& sweep) {
+enum class Verdict : std::uint8_t {
+  kAccepted,
+  kValueRefused,  // only a value out of range: other values may pass
+  kRefused,
+};
+
+// Whether every error of the line is about a value at an operand.
+bool OnlyValueErrors(const LineResult& r) {
+  for (const codegen_test::Reported& e : r.errors) {
+    const bool value = e.code == ErrorCode::kOperandSize ||
+                       e.code == ErrorCode::kRelativeBranch;
+    if (!value || e.column == r.columns.OpcodeColumn) return false;
+  }
+  return r.pass1Errors.empty();
+}
+
+// Assembles the lines through both passes, checks their lengths and keeps
+// the accepted ones, apart or not as deliberately different.
+std::vector<Verdict> AddLines(std::vector<SweepLine> lines, Sweep& sweep) {
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const SweepLine& line : lines) texts.push_back(line.vasko);
   const std::vector<LineResult> results = Assemble(texts);
-  std::vector<bool> accepted(lines.size(), false);
+  std::vector<Verdict> verdicts(lines.size(), Verdict::kRefused);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineResult& r = results[i];
     if (r.pass1Advance != r.pass2Advance ||
@@ -527,20 +546,24 @@ std::vector<bool> AddLines(std::vector<SweepLine> lines, Sweep& sweep) {
           std::to_string(r.pass2Advance) + " at " + Hex(r.address) +
           ", emitted " + std::to_string(r.EmittedBytes()));
     }
-    const std::size_t index = sweep.lines.size();
+    ++sweep.swept;
+    sweep.mnemonics.insert(lines[i].mnemonic);
     if (!r.errors.empty() || !r.pass1Errors.empty()) {
       ++sweep.rejected;
-    } else if (const Deliberate* d = DeliberateFor(lines[i])) {
-      accepted[i] = true;
+      if (OnlyValueErrors(r)) verdicts[i] = Verdict::kValueRefused;
+      continue;
+    }
+    verdicts[i] = Verdict::kAccepted;
+    const std::size_t index = sweep.lines.size();
+    if (const Deliberate* d = DeliberateFor(lines[i])) {
       sweep.deliberate.push_back(index);
       ++sweep.deliberateUses[static_cast<std::size_t>(d - kDeliberate)];
     } else {
-      accepted[i] = true;
       sweep.accepted.push_back(index);
     }
     sweep.lines.push_back(std::move(lines[i]));
   }
-  return accepted;
+  return verdicts;
 }
 
 Sweep RunSweep() {
@@ -550,14 +573,17 @@ Sweep RunSweep() {
   for (const OpcodeRecord& row : OpcodeRows()) {
     std::vector<SweepLine> lines = LinesOf(row, variant);
     std::vector<SweepLine> copies = lines;
-    const std::vector<bool> accepted = AddLines(std::move(copies), sweep);
-    // Each form again with other registers and values: an accepted one so
-    // that every register field sees every number, a rejected one with the
-    // values it has not tried.
+    const std::vector<Verdict> verdicts = AddLines(std::move(copies), sweep);
+    // Each accepted form again with other registers and values, so that
+    // every register field sees every number; a form refused for its value
+    // alone with the values it has not tried.
     std::vector<SweepLine> more;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const int variants =
-          accepted[i] ? kVariantsPerForm : kVariantsPerRejectedForm;
+      int variants = 1;
+      if (verdicts[i] == Verdict::kAccepted) variants = kVariantsPerForm;
+      if (verdicts[i] == Verdict::kValueRefused) {
+        variants = kVariantsPerValueRefusedForm;
+      }
       for (int k = 1; k < variants; ++k) {
         more.push_back(MakeLine(row, lines[i].suffix, lines[i].src,
                                 lines[i].dst, variant++));
@@ -589,13 +615,13 @@ TEST_F(InstructionSweepTest, EveryLineKeepsItsPassOneLength) {
        ++i) {
     ADD_FAILURE() << sweep.lengthFaults[i];
   }
-  EXPECT_EQ(sweep.lengthFaults.size(), 0u) << "of " << sweep.lines.size();
+  EXPECT_EQ(sweep.lengthFaults.size(), 0u) << "of " << sweep.swept;
 }
 
 TEST_F(InstructionSweepTest, CoversEveryMnemonicAndSomeOfEachAreAccepted) {
   const Sweep& sweep = Get();
   std::map<std::string, int> accepted;
-  for (const SweepLine& line : sweep.lines) accepted[line.mnemonic] += 0;
+  for (const std::string& mnemonic : sweep.mnemonics) accepted[mnemonic] = 0;
   for (std::size_t i : sweep.accepted) ++accepted[sweep.lines[i].mnemonic];
   EXPECT_EQ(accepted.size(), kOpcodeCount);
   for (const auto& [mnemonic, count] : accepted) {
@@ -661,6 +687,9 @@ TEST_F(InstructionSweepTest, AcceptedLinesMatchGnuAs) {
     }
   }
   EXPECT_EQ(mismatches, 0u) << "of " << compared.size() << " lines";
+  RecordProperty("compared", static_cast<int>(compared.size()));
+  RecordProperty("deliberate", static_cast<int>(sweep.deliberate.size()));
+  RecordProperty("refused", static_cast<int>(sweep.rejected));
 }
 
 }  // namespace
