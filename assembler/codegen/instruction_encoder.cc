@@ -297,15 +297,23 @@ void InstructionEncoder::CheckImmediate(const OperandInfo& op,
   }
 }
 
-void InstructionEncoder::Missing() {
-  if (missingReported_) return;
+void InstructionEncoder::Missing(const OperandInfo& op) {
+  // Written but not classified: the classification has reported it.
+  const bool written =
+      (&op == &s_.Src && s_.SrcWritten) || (&op == &s_.Dst && s_.DstWritten);
+  if (written || missingReported_) return;
   missingReported_ = true;
   Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
 }
 
+void InstructionEncoder::MissingEither() {
+  if (s_.Src.mode == Mode::kNoOperand) Missing(s_.Src);
+  if (s_.Dst.mode == Mode::kNoOperand) Missing(s_.Dst);
+}
+
 void InstructionEncoder::Refuse(const OperandInfo& op, ErrorCode code) {
   if (op.mode == Mode::kNoOperand) {
-    Missing();
+    Missing(op);
   } else {
     Report(op.column, code);
   }
@@ -349,7 +357,7 @@ void InstructionEncoder::CheckImmediateData() {
 void InstructionEncoder::EncodeEA(OperandInfo& op, std::uint16_t forbidden) {
   const std::uint8_t m = ModeNumber(op.mode);
   if (op.mode == Mode::kNoOperand) {
-    Missing();
+    Missing(op);
     return;
   }
   // Left unrefused, a special register would encode as D0.
@@ -558,7 +566,7 @@ void InstructionEncoder::EncodeFormat() {
       s_.OpWord |= static_cast<std::uint16_t>(Reg(src) | HighReg(dst));
       CheckExtension(src);
     } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
-      Missing();
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -658,7 +666,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
       if (dst.mode != Mode::kNoOperand) EncodeEA(dst, kForbidDataAlterable);
     } else if (dst.mode == Mode::kNoOperand) {
-      Missing();
+      Missing(dst);
     } else if (src.mode == Mode::kImmediate || src.mode == Mode::kDataReg) {
       // CCR and SR after an immediate are the status forms of the next step.
       if (!(IsImmediateGroup(ops) && src.mode == Mode::kImmediate &&
@@ -689,7 +697,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
     } else if (src.mode == Mode::kDataReg) {
       EncodeEA(dst, kForbidMemoryAlterable);
     } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
-      Missing();
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kOperandFormat);
     }
@@ -702,7 +710,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
     } else if (src.mode == Mode::kDataReg) {
       EncodeEA(dst, kForbidMemoryAlterable);
     } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
-      Missing();
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -805,7 +813,7 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
       s_.OpWord |=
           static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Src) | Reg(s_.Dst));
     } else if (sm == Mode::kNoOperand || dm == Mode::kNoOperand) {
-      Missing();
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -890,7 +898,7 @@ void InstructionEncoder::EncodeBranch(LongHex locationCounter,
   LongHex displacement = pass_.Zero;
   if (s_.Src.mode == Mode::kNoOperand) {
     // No target to measure: the line keeps its length.
-    Missing();
+    Missing(s_.Src);
   } else if (!IsAbsolute(s_.Src.mode)) {
     // Only an address is a target: a register or memory operand has no
     // value, or not the one the branch would go to.
@@ -934,7 +942,7 @@ void InstructionEncoder::EncodeDbcc(LongHex locationCounter, ObjectCode& code) {
   AddCard(s_.Work1, kBranchBaseOffset);
   LongHex displacement = pass_.Zero;
   if (s_.Dst.mode == Mode::kNoOperand) {
-    Missing();
+    Missing(s_.Dst);
   } else if (!IsAbsolute(s_.Dst.mode)) {
     Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
   } else {

@@ -76,7 +76,8 @@ class InstructionEncoder {
   void CheckImmediateData();
   // An operand the rule needs is absent: one report at the opcode per line,
   // as an absent field has no column of its own.
-  void Missing();
+  void Missing(const OperandInfo& op);
+  void MissingEither();
   // An operand of the wrong kind, or absent.
   void Refuse(const OperandInfo& op, ErrorCode code);
   // An operand the instruction does not take.

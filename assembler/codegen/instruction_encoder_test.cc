@@ -678,6 +678,22 @@ TEST(CodegenEncodeErrors, AbsentOperandsReportAtTheOpcode) {
   }
 }
 
+// An operand that is written but cannot be classified has its error from
+// the classification; it is not reported again as absent.
+TEST(CodegenEncodeErrors, UnclassifiedOperandsAreNotReportedAsAbsent) {
+  const Expected kSrcAddressMode{Field::kSrc, E::kAddressMode};
+  const Expected kDstAddressMode{Field::kDst, E::kAddressMode};
+  ExpectEdges({
+      {"TRAP (D0)", "", {kSrcAddressMode}},
+      {"BRA (D0)", "6000 0000", {kSrcAddressMode}},
+      {"CLR (A8)", "", {kSrcSize}},
+      {"DBRA D0,(D1)", "51C8 0000", {kDstAddressMode}},
+      {"LEA (A0),(D1)", "", {kDstAddressMode}},
+      {"MOVEP D0,(D1)", "", {kDstAddressMode}},
+      {"SWAP (D1)", "", {kSrcAddressMode}},
+  });
+}
+
 // The word branch and DBcc reach base + 32767 and base - 32768, no further.
 TEST(CodegenEncodeBranches, WordReach) {
   struct Reach {
