@@ -124,7 +124,7 @@ ISLETTER CMP.B   #'A',D1
          BLT.S   NOLETTER
          CMP.B   #'Z',D1
          BGT.S   NOLETTER
-         ANDI    #$00FB,CCR      ; clear Z: a letter
+         ANDI    #$FB,CCR        ; clear Z: a letter ($FB is -5, the byte FB)
          RTS
 NOLETTER ORI     #4,CCR          ; set Z: not a letter
          RTS

@@ -297,6 +297,9 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     code.AddrDigits = kAddressDigits;
     return;
   }
+  state_.SizeWritten = HasSizeSuffix(TextView(fields.Opcode));
+  state_.SrcWritten = fields.SrcOperand[0] != '\0';
+  state_.DstWritten = fields.DstOperand[0] != '\0';
   if ((state_.FormatFlags & kFmtDbcc) != 0) {
     encoder_.EncodeDbcc(locationCounter, code);
     return;

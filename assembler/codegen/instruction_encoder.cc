@@ -60,6 +60,12 @@ constexpr std::int16_t kQuickMax = 8;
 constexpr std::int16_t kTrapMax = 15;
 constexpr std::int16_t kByteMin = -128;
 constexpr std::int16_t kByteMax = 127;
+constexpr std::int16_t kRegisterBitMax = 31;
+constexpr std::int16_t kMemoryBitMax = 7;
+
+// The sizes an instruction has, as a set of OpSize values; none: unsized.
+constexpr std::uint8_t kUnsized = 0;
+constexpr std::uint8_t kAnySize = kSizeByte | kSizeWord | kSizeLong;
 
 constexpr std::uint16_t kWordBranchLimit = 0x7FFF;
 constexpr std::uint16_t kShortBranchLimit = 0x007F;
@@ -105,6 +111,81 @@ constexpr bool IsImmediateGroup(std::uint16_t operandFlags) {
   return (operandFlags & kImmediateGroup) == kImmediateGroup;
 }
 
+constexpr bool IsAbsolute(Mode m) {
+  return m == Mode::kAbsShort || m == Mode::kAbsLong;
+}
+
+// The entries without flags: the returns, TRAPV, NOP, RESET, ILLEGAL.
+constexpr bool IsBare(const LineState& s) {
+  return s.FormatFlags == 0 && s.OperandFlags == 0;
+}
+
+// CLR, NEG, NEGX, NOT, TST, NBCD, TAS and Scc: the data-alterable entries
+// that take no immediate and are not EOR.
+constexpr bool IsOneOperand(const LineState& s) {
+  return Has(s.OperandFlags, kOpDataAlter) &&
+         !Has(s.OperandFlags, kOpImmForm) && !Has(s.FormatFlags, kFmtEor);
+}
+
+// The bit number is one word whatever the suffix, which sizes the operand.
+constexpr std::uint8_t SourceSize(const LineState& s) {
+  return Has(s.OperandFlags, kOpBitNumber) && s.Src.mode == Mode::kImmediate
+             ? kSizeWord
+             : s.OpSize;
+}
+
+// The sizes the 68000 has for the instruction in state, with its operands.
+// Entries whose byte form is refused by their own rule (ADDA, MOVEA,
+// MOVEM, MOVEP, EXT) and the branches, where a suffix picks the form,
+// are left to those rules.
+std::uint8_t SizesOf(const LineState& s) {
+  const std::uint16_t fmt = s.FormatFlags;
+  const std::uint16_t ops = s.OperandFlags;
+  const Mode src = s.Src.mode;
+  const Mode dst = s.Dst.mode;
+  if (IsBare(s) || Has(fmt, kFmtTrap) || s.OpWord == kWordUnlk ||
+      s.OpWord == kWordStop) {
+    return kUnsized;
+  }
+  if (s.OpWord == kWordLink) return kSizeWord;
+  if (s.OpWord == kWordSwap && !Has(ops, kOpControl)) return kSizeWord;
+  if (Has(fmt, kFmtExg) || Has(fmt, kFmtMoveq)) return kSizeLong;
+  if (Has(fmt, kFmtDbcc)) return kSizeWord;
+  if (Has(fmt, kFmtBcdX) && !Has(ops, kOpSizeField)) return kSizeByte;
+  if (Has(fmt, kFmtShift) && dst == Mode::kNoOperand) return kSizeWord;
+  if (Has(ops, kOpDataSrc)) return kSizeWord;
+  if (Has(ops, kOpControl)) {
+    if (!IsJump(s.OpWord)) return kSizeLong;  // LEA, PEA
+    // .S is the short absolute address, .L the long one.
+    if (s.OpSize == kSizeByte) return IsAbsolute(src) ? kSizeByte : kUnsized;
+    if (s.OpSize == kSizeLong) {
+      return src == Mode::kAbsLong ? kSizeLong : kUnsized;
+    }
+    return kUnsized;
+  }
+  // Scc, NBCD, TAS.
+  if (ops == kOpDataAlter && fmt == 0) return kSizeByte;
+  if (Has(ops, kOpBitNumber)) {
+    if (dst == Mode::kDataReg) return kSizeLong;
+    return dst == Mode::kNoOperand ? kSizeByte | kSizeLong : kSizeByte;
+  }
+  if (Has(ops, kOpMove)) {
+    if (dst == Mode::kCondCodeReg || dst == Mode::kStatusReg ||
+        src == Mode::kStatusReg) {
+      return kSizeWord;
+    }
+    if (dst == Mode::kUserStackPtr || src == Mode::kUserStackPtr) {
+      return kSizeLong;
+    }
+  }
+  if (IsImmediateGroup(ops) && !Has(s.OpWord, kNoStatusForm) &&
+      src == Mode::kImmediate) {
+    if (dst == Mode::kCondCodeReg) return kSizeByte;
+    if (dst == Mode::kStatusReg) return kSizeWord;
+  }
+  return kAnySize;
+}
+
 }  // namespace
 
 void ForceShortJump(LineState& state) {
@@ -112,6 +193,10 @@ void ForceShortJump(LineState& state) {
       state.Src.mode == Mode::kAbsLong) {
     state.Src.mode = Mode::kAbsShort;
   }
+}
+
+bool HasSizeSuffix(std::string_view opcode) {
+  return opcode.find('.') != std::string_view::npos;
 }
 
 void SizeInstruction(LineState& state) {
@@ -125,7 +210,7 @@ void SizeInstruction(LineState& state) {
     return;
   }
   ForceShortJump(state);
-  CountExtension(state.Src.mode, state.OpSize, state.InstrLength, false);
+  CountExtension(state.Src.mode, SourceSize(state), state.InstrLength, false);
   CountExtension(state.Dst.mode, state.OpSize, state.InstrLength, false);
   if (ImmediateInOpWord(state)) {
     state.InstrLength = kOperationWordBytes;
@@ -195,22 +280,84 @@ void InstructionEncoder::CheckExtension(OperandInfo& op) {
       break;
     }
     case Mode::kImmediate:
-      if (s_.OpSize == kSizeLong) break;
-      if (!fits || (s_.OpSize == kSizeByte &&
-                    (s_.ShortValue < kByteMin || s_.ShortValue > kByteMax))) {
-        Report(op.column, ErrorCode::kOperandSize);
-      }
+      CheckImmediate(op, s_.OpSize);
       break;
     default:
       break;
   }
 }
 
+void InstructionEncoder::CheckImmediate(const OperandInfo& op,
+                                        std::uint8_t size) {
+  if (size == kSizeLong) return;
+  std::int16_t v = 0;
+  if (!LongHexToInt(op.value, v) ||
+      (size == kSizeByte && (v < kByteMin || v > kByteMax))) {
+    Report(op.column, ErrorCode::kOperandSize);
+  }
+}
+
+void InstructionEncoder::Missing(const OperandInfo& op) {
+  // Written but not classified: the classification has reported it.
+  const bool written =
+      (&op == &s_.Src && s_.SrcWritten) || (&op == &s_.Dst && s_.DstWritten);
+  if (written || missingReported_) return;
+  missingReported_ = true;
+  Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
+}
+
+void InstructionEncoder::MissingEither() {
+  if (s_.Src.mode == Mode::kNoOperand) Missing(s_.Src);
+  if (s_.Dst.mode == Mode::kNoOperand) Missing(s_.Dst);
+}
+
+void InstructionEncoder::Refuse(const OperandInfo& op, ErrorCode code) {
+  if (op.mode == Mode::kNoOperand) {
+    Missing(op);
+  } else {
+    Report(op.column, code);
+  }
+}
+
+void InstructionEncoder::Unused(const OperandInfo& op) {
+  // Its extension words would be emitted for nothing, or executed.
+  if (op.mode != Mode::kNoOperand) Report(op.column, ErrorCode::kOperandFormat);
+}
+
+void InstructionEncoder::CheckSize() {
+  const std::uint8_t sizes = SizesOf(s_);
+  if (s_.SizeWritten && (sizes & s_.OpSize) == 0) {
+    Report(line_.OpcodeColumn, ErrorCode::kOperandSize);
+  }
+}
+
+void InstructionEncoder::CheckImmediateData() {
+  const OperandInfo& src = s_.Src;
+  if (src.mode != Mode::kImmediate) return;
+  if (Has(s_.OperandFlags, kOpBitNumber)) {
+    // Bits 0..31 of a data register, 0..7 of a byte in memory.
+    const std::int16_t last =
+        s_.Dst.mode == Mode::kDataReg ? kRegisterBitMax : kMemoryBitMax;
+    std::int16_t v = 0;
+    if (!LongHexToInt(src.value, v) || v < 0 || v > last) {
+      Report(src.column, ErrorCode::kOperandSize);
+    }
+    return;
+  }
+  if (!IsImmediateGroup(s_.OperandFlags)) return;
+  std::uint8_t size = s_.OpSize;
+  if (!Has(s_.OpWord, kNoStatusForm)) {
+    // The condition codes are a byte, the status register a word.
+    if (s_.Dst.mode == Mode::kCondCodeReg) size = kSizeByte;
+    if (s_.Dst.mode == Mode::kStatusReg) size = kSizeWord;
+  }
+  CheckImmediate(src, size);
+}
+
 void InstructionEncoder::EncodeEA(OperandInfo& op, std::uint16_t forbidden) {
   const std::uint8_t m = ModeNumber(op.mode);
   if (op.mode == Mode::kNoOperand) {
-    // An absent operand has no column of its own on this line.
-    Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
+    Missing(op);
     return;
   }
   // Left unrefused, a special register would encode as D0.
@@ -235,37 +382,41 @@ void InstructionEncoder::EncodeFormat() {
   OperandInfo& src = s_.Src;
   OperandInfo& dst = s_.Dst;
 
-  // R1: the returns take no operand.
-  if ((base == kWordRte || base == kWordRtr || base == kWordRts ||
-       base == kWordTrapv) &&
-      src.mode != Mode::kNoOperand) {
-    Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+  // R1: the returns, TRAPV, NOP, RESET and ILLEGAL take no operand.
+  if (IsBare(s_)) {
+    Unused(src);
+    Unused(dst);
   }
-  // R2: STOP #data.
-  if (base == kWordStop &&
-      !(src.mode == Mode::kImmediate && dst.mode == Mode::kNoOperand)) {
-    Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+  // R2: STOP #data, a word.
+  if (base == kWordStop) {
+    if (src.mode == Mode::kImmediate) {
+      CheckImmediate(src, kSizeWord);
+    } else {
+      Refuse(src, ErrorCode::kOperandFormat);
+    }
+    Unused(dst);
   }
-  // R3: LINK An,#displacement.
+  // R3: LINK An,#displacement, a word.
   if (base == kWordLink) {
     s_.OpWord |= Reg(src);
-    if (!(src.mode == Mode::kAddrReg && dst.mode == Mode::kImmediate)) {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+    if (src.mode != Mode::kAddrReg) Refuse(src, ErrorCode::kModeNotAllowed);
+    if (dst.mode == Mode::kImmediate) {
+      CheckImmediate(dst, kSizeWord);
+    } else {
+      Refuse(dst, ErrorCode::kModeNotAllowed);
     }
   }
   // R4: SWAP Dn (PEA shares the word and is a control instruction).
   if (base == kWordSwap && !Has(s_.OperandFlags, kOpControl)) {
     s_.OpWord |= Reg(src);
-    if (!(src.mode == Mode::kDataReg && dst.mode == Mode::kNoOperand)) {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
-    }
+    if (src.mode != Mode::kDataReg) Refuse(src, ErrorCode::kOperandFormat);
+    Unused(dst);
   }
   // R5: UNLK An.
   if (base == kWordUnlk) {
     s_.OpWord |= Reg(src);
-    if (!(src.mode == Mode::kAddrReg && dst.mode == Mode::kNoOperand)) {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
-    }
+    if (src.mode != Mode::kAddrReg) Refuse(src, ErrorCode::kOperandFormat);
+    Unused(dst);
   }
   // R6: register pairs.
   if (Has(fmt, kFmtPair) && Has(fmt, kFmtAreg)) {
@@ -273,22 +424,22 @@ void InstructionEncoder::EncodeFormat() {
     if (Has(fmt, kFmtBcdX)) {
       if (src.mode == Mode::kDataReg) {
         if (dst.mode != Mode::kDataReg) {
-          Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+          Refuse(dst, ErrorCode::kModeNotAllowed);
         }
       } else if (src.mode == Mode::kPreDecrement) {
         s_.OpWord |= kPredecrementPair;
         if (dst.mode != Mode::kPreDecrement) {
-          Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+          Refuse(dst, ErrorCode::kModeNotAllowed);
         }
       } else {
-        Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+        Refuse(src, ErrorCode::kOperandFormat);
       }
     } else if (src.mode == Mode::kPostIncrement) {
       if (dst.mode != Mode::kPostIncrement) {
-        Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+        Refuse(dst, ErrorCode::kModeNotAllowed);
       }
     } else {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+      Refuse(src, ErrorCode::kOperandFormat);
     }
   }
   // R7: ADDQ, SUBQ.
@@ -296,7 +447,7 @@ void InstructionEncoder::EncodeFormat() {
     if (src.mode == Mode::kImmediate) {
       EncodeQuickCount();
     } else {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+      Refuse(src, ErrorCode::kOperandFormat);
     }
   }
   // R8: shifts and rotates, register or memory form.
@@ -311,7 +462,7 @@ void InstructionEncoder::EncodeFormat() {
       } else if (src.mode == Mode::kImmediate) {
         EncodeQuickCount();
       } else {
-        Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+        Refuse(src, ErrorCode::kOperandFormat);
       }
     } else if (dst.mode == Mode::kNoOperand) {
       s_.OpWord = static_cast<std::uint16_t>(
@@ -331,8 +482,9 @@ void InstructionEncoder::EncodeFormat() {
         Report(line_.SrcColumn, ErrorCode::kOperandSize);
       }
     } else {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+      Refuse(src, ErrorCode::kOperandFormat);
     }
+    Unused(dst);
   }
   // R10: MOVEQ #data,Dn.
   if (Has(fmt, kFmtMoveq)) {
@@ -344,7 +496,10 @@ void InstructionEncoder::EncodeFormat() {
       s_.OpWord |= static_cast<std::uint16_t>((src.value.Low16() & kLowByte) |
                                               HighReg(dst));
     } else {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+      if (src.mode != Mode::kImmediate) {
+        Refuse(src, ErrorCode::kOperandFormat);
+      }
+      if (dst.mode != Mode::kDataReg) Refuse(dst, ErrorCode::kOperandFormat);
     }
   }
   // R11: ADD, SUB, AND, OR.
@@ -363,7 +518,7 @@ void InstructionEncoder::EncodeFormat() {
     if (dst.mode == Mode::kAddrReg) {
       s_.OpWord |= HighReg(dst);
     } else {
-      Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+      Refuse(dst, ErrorCode::kModeNotAllowed);
     }
     ByteSizeError(line_.OpcodeColumn);
     SizeBits(0, 0x00C0, 0x01C0);
@@ -373,7 +528,7 @@ void InstructionEncoder::EncodeFormat() {
     if (dst.mode == Mode::kDataReg) {
       s_.OpWord |= HighReg(dst);
     } else {
-      Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+      Refuse(dst, ErrorCode::kModeNotAllowed);
     }
     if (src.mode == Mode::kAddrReg) ByteSizeError(line_.OpcodeColumn);
     SizeBits(0, kSizeFieldWord, kSizeFieldLong);
@@ -383,7 +538,7 @@ void InstructionEncoder::EncodeFormat() {
     if (src.mode == Mode::kDataReg) {
       s_.OpWord |= HighReg(src);
     } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+      Refuse(src, ErrorCode::kModeNotAllowed);
     }
     SizeBits(0x0100, 0x0140, 0x0180);
   }
@@ -392,8 +547,9 @@ void InstructionEncoder::EncodeFormat() {
     if (src.mode == Mode::kDataReg) {
       s_.OpWord |= Reg(src);
     } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+      Refuse(src, ErrorCode::kModeNotAllowed);
     }
+    Unused(dst);
     ByteSizeError(line_.OpcodeColumn);
     SizeBits(0, 0x0080, 0x00C0);
   }
@@ -403,10 +559,14 @@ void InstructionEncoder::EncodeFormat() {
       ByteSizeError(line_.OpcodeColumn);
       SizeBits(0, 0x0180, 0x01C0);
       s_.OpWord |= static_cast<std::uint16_t>(HighReg(src) | Reg(dst));
+      CheckExtension(dst);
     } else if (src.mode == Mode::kDisplacement && dst.mode == Mode::kDataReg) {
       ByteSizeError(line_.OpcodeColumn);
       SizeBits(0, 0x0100, 0x0140);
       s_.OpWord |= static_cast<std::uint16_t>(Reg(src) | HighReg(dst));
+      CheckExtension(src);
+    } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -423,7 +583,7 @@ void InstructionEncoder::EncodeGeneralMove() {
   if (m > kLastEaMode || dst.mode == Mode::kAddrReg ||
       dst.mode == Mode::kPcDisplacement || dst.mode == Mode::kPcIndexed ||
       dst.mode == Mode::kImmediate) {
-    Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+    Refuse(dst, ErrorCode::kModeNotAllowed);
   } else if (m <= kLastRegisterMode) {
     s_.OpWord |=
         static_cast<std::uint16_t>((m << kMoveModeShift) | HighReg(dst));
@@ -449,7 +609,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
     } else if (src.mode == Mode::kImmediate) {
       s_.OpWord |= kStaticBit;
     } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+      Refuse(src, ErrorCode::kModeNotAllowed);
     }
   }
   // O2 to O5: the size fields.
@@ -474,7 +634,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
     if (dst.mode == Mode::kDataReg || dst.mode == Mode::kAddrReg) {
       EncodeEA(src, kForbidNone);
     } else {
-      Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+      Refuse(dst, ErrorCode::kModeNotAllowed);
     }
   }
   // O7: data source into Dn.
@@ -483,7 +643,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       EncodeEA(src, kForbidDataSource);
       s_.OpWord |= HighReg(dst);
     } else {
-      Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+      Refuse(dst, ErrorCode::kModeNotAllowed);
     }
   }
   // O8: BTST's data destination.
@@ -494,19 +654,19 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
     if (dst.mode == Mode::kAddrReg) ByteSizeError(line_.OpcodeColumn);
   }
   // O10: data-alterable operand, alone or after # or Dn.
-  if (Has(ops, kOpDataAlter)) {
-    // Bit operations and EOR take a destination: alone, their Dn source
-    // would be encoded as it.
-    const bool needsDestination =
-        Has(ops, kOpBitNumber) || Has(s_.FormatFlags, kFmtEor);
+  if (IsOneOperand(s_)) {
+    EncodeEA(src, kForbidDataAlterable);
+    // Taken for a source, the operand before the comma would be dropped.
+    Unused(dst);
+  } else if (Has(ops, kOpDataAlter)) {
+    // The immediate group, the bit operations and EOR take a destination.
     if (IsImmediateGroup(ops) && src.mode != Mode::kImmediate &&
         src.mode != Mode::kNoOperand) {
       // Without # the processor would take the next word as the data.
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
       if (dst.mode != Mode::kNoOperand) EncodeEA(dst, kForbidDataAlterable);
-    } else if (dst.mode == Mode::kNoOperand &&
-               !(needsDestination && src.mode == Mode::kDataReg)) {
-      EncodeEA(src, kForbidDataAlterable);
+    } else if (dst.mode == Mode::kNoOperand) {
+      Missing(dst);
     } else if (src.mode == Mode::kImmediate || src.mode == Mode::kDataReg) {
       // CCR and SR after an immediate are the status forms of the next step.
       if (!(IsImmediateGroup(ops) && src.mode == Mode::kImmediate &&
@@ -514,7 +674,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
         EncodeEA(dst, kForbidDataAlterable);
       }
     } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+      Refuse(src, ErrorCode::kModeNotAllowed);
     }
   }
   // O11: control source; LEA's destination is An, the others have none.
@@ -524,10 +684,10 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       if (dst.mode == Mode::kAddrReg) {
         s_.OpWord |= HighReg(dst);
       } else {
-        Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+        Refuse(dst, ErrorCode::kModeNotAllowed);
       }
-    } else if (dst.mode != Mode::kNoOperand) {
-      Report(line_.DstColumn, ErrorCode::kOperandFormat);
+    } else {
+      Unused(dst);
     }
   }
   // O12: AND, OR.
@@ -536,6 +696,8 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       EncodeEA(src, kForbidDataSource);
     } else if (src.mode == Mode::kDataReg) {
       EncodeEA(dst, kForbidMemoryAlterable);
+    } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kOperandFormat);
     }
@@ -547,6 +709,8 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       if (src.mode == Mode::kAddrReg) ByteSizeError(line_.OpcodeColumn);
     } else if (src.mode == Mode::kDataReg) {
       EncodeEA(dst, kForbidMemoryAlterable);
+    } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
@@ -569,7 +733,7 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       maskList = 1;
     } else {
       // No list, so no mask word: pass 1 counted none.
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
+      Refuse(src, ErrorCode::kOperandFormat);
     }
     maskWord = mask;
   }
@@ -589,14 +753,14 @@ void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
       if (src.mode == Mode::kAddrReg) {
         s_.OpWord |= Reg(src);
       } else {
-        Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+        Refuse(src, ErrorCode::kModeNotAllowed);
       }
     } else if (src.mode == Mode::kUserStackPtr) {
       s_.OpWord = kWordMoveFromUsp;
       if (dst.mode == Mode::kAddrReg) {
         s_.OpWord |= Reg(dst);
       } else {
-        Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
+        Refuse(dst, ErrorCode::kModeNotAllowed);
       }
     } else {
       EncodeGeneralMove();
@@ -628,6 +792,8 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
   bool hasMask = false;
   int maskList = -1;  // 0: the source list became the mask, 1: the dest's
 
+  missingReported_ = false;
+  CheckSize();
   EncodeFormat();
 
   // EXG: the data register always goes to bits 11-9.
@@ -646,12 +812,15 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
     } else if (sm == Mode::kDataReg && dm == Mode::kAddrReg) {
       s_.OpWord |=
           static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Src) | Reg(s_.Dst));
+    } else if (sm == Mode::kNoOperand || dm == Mode::kNoOperand) {
+      MissingEither();
     } else {
       Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
     }
   }
 
   EncodeOperandRules(srcText, dstText, maskWord, hasMask, maskList);
+  CheckImmediateData();
   if (hasMask) {
     code.Digits1 += kOperationWordDigits;
     s_.InstrLength += 2;
@@ -666,7 +835,8 @@ void InstructionEncoder::EncodeInstruction(std::string_view srcText,
   if (code.Digits1 > kOperationWordDigits) {
     code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | maskWord);
   }
-  code.Digits2 = CountExtension(s_.Src.mode, s_.OpSize, s_.InstrLength, true);
+  code.Digits2 =
+      CountExtension(s_.Src.mode, SourceSize(s_), s_.InstrLength, true);
   code.Code2 = s_.Src.value;
   code.Digits3 = CountExtension(s_.Dst.mode, s_.OpSize, s_.InstrLength, true);
   code.Code3 = s_.Dst.value;
@@ -724,16 +894,22 @@ void InstructionEncoder::EncodeBranch(LongHex locationCounter,
   const bool shortForm = s_.OpSize == kSizeByte;
   s_.Work1 = locationCounter;
   AddCard(s_.Work1, kBranchBaseOffset);
+  missingReported_ = false;
   LongHex displacement = pass_.Zero;
   if (s_.Src.mode == Mode::kNoOperand) {
     // No target to measure: the line keeps its length.
-    Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
+    Missing(s_.Src);
+  } else if (!IsAbsolute(s_.Src.mode)) {
+    // Only an address is a target: a register or memory operand has no
+    // value, or not the one the branch would go to.
+    Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
   } else {
     displacement =
         RelativeDisplacement(s_.Src.value, s_.Work1,
                              shortForm ? kShortBranchLimit : kWordBranchLimit,
                              line_.SrcColumn, shortForm);
   }
+  Unused(s_.Dst);
   if (shortForm) {
     s_.InstrLength = kShortBranchBytes;
     // Out of reach the byte is meaningless; the low byte does.
@@ -754,17 +930,21 @@ void InstructionEncoder::EncodeBranch(LongHex locationCounter,
 }
 
 void InstructionEncoder::EncodeDbcc(LongHex locationCounter, ObjectCode& code) {
+  missingReported_ = false;
+  CheckSize();
   std::uint16_t reg = 0;
   if (s_.Src.mode == Mode::kDataReg) {
     reg = Reg(s_.Src);
   } else {
-    Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+    Refuse(s_.Src, ErrorCode::kModeNotAllowed);
   }
   s_.Work1 = locationCounter;
   AddCard(s_.Work1, kBranchBaseOffset);
   LongHex displacement = pass_.Zero;
   if (s_.Dst.mode == Mode::kNoOperand) {
-    Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
+    Missing(s_.Dst);
+  } else if (!IsAbsolute(s_.Dst.mode)) {
+    Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
   } else {
     displacement = RelativeDisplacement(
         s_.Dst.value, s_.Work1, kWordBranchLimit, line_.DstColumn, false);

@@ -36,6 +36,9 @@ void SizeInstruction(LineState& state);
 // JMP.S and JSR.S force a short absolute address.
 void ForceShortJump(LineState& state);
 
+// Whether the opcode field names a size (has a "." suffix at all).
+bool HasSizeSuffix(std::string_view opcode);
+
 class InstructionEncoder {
  public:
   InstructionEncoder(LineState& state, PassState& pass, const SourceLine& line,
@@ -55,6 +58,9 @@ class InstructionEncoder {
   void EncodeDbcc(LongHex locationCounter, ObjectCode& code);
 
  private:
+  // "Operand Size error." at the opcode when the line names a size the
+  // instruction does not have.
+  void CheckSize();
   void EncodeFormat();
   void EncodeOperandRules(std::string_view srcText, std::string_view dstText,
                           std::uint16_t& maskWord, bool& hasMask,
@@ -63,6 +69,19 @@ class InstructionEncoder {
   void EncodeImmediateToStatus();
   void EncodeEA(OperandInfo& op, std::uint16_t forbidden);
   void CheckExtension(OperandInfo& op);
+  // An immediate of the given operation size: signed, as CheckExtension.
+  void CheckImmediate(const OperandInfo& op, std::uint8_t size);
+  // The immediate data of ADDI, ANDI, CMPI, EORI, ORI, SUBI and the bit
+  // number of the bit operations, which are not effective addresses.
+  void CheckImmediateData();
+  // An operand the rule needs is absent: one report at the opcode per line,
+  // as an absent field has no column of its own.
+  void Missing(const OperandInfo& op);
+  void MissingEither();
+  // An operand of the wrong kind, or absent.
+  void Refuse(const OperandInfo& op, ErrorCode code);
+  // An operand the instruction does not take.
+  void Unused(const OperandInfo& op);
   // Count 1..8 of the quick and shift forms into bits 11-9.
   void EncodeQuickCount();
   void SizeBits(std::uint16_t byteBits, std::uint16_t wordBits,
@@ -81,6 +100,7 @@ class InstructionEncoder {
   PassState& pass_;
   const SourceLine& line_;
   ErrorSink& errors_;
+  bool missingReported_ = false;
 };
 
 }  // namespace vasko

@@ -123,19 +123,12 @@ TEST(CodegenEncodeMoves, Golden) {
 
 TEST(CodegenEncodeShiftsAndRotates, Golden) {
   static constexpr Golden kCases[] = {
-      {"LSL.W #2,D1", "E549"},
-      {"ASR.L D2,D3", "E4A3"},
-      {"ASL.W #1,D0", "E340"},
-      {"LSR.B #8,D0", "E008"},
-      {"ROXR.W D1,D2", "E272"},
-      {"ROXL.L #1,D7", "E397"},
-      {"ROR.B #3,D4", "E61C"},
-      {"ROL (A0)", "E7D0"},
-      // The memory form ignores the size.
-      {"ASL.L (A0)", "E1D0"},
-      {"LSR (A1)+", "E2D9"},
-      {"ASL 4(A0)", "E1E8 0004"},
-      {"ROXL $1000.W", "E5F8 1000"},
+      {"LSL.W #2,D1", "E549"},    {"ASR.L D2,D3", "E4A3"},
+      {"ASL.W #1,D0", "E340"},    {"LSR.B #8,D0", "E008"},
+      {"ROXR.W D1,D2", "E272"},   {"ROXL.L #1,D7", "E397"},
+      {"ROR.B #3,D4", "E61C"},    {"ROL (A0)", "E7D0"},
+      {"ASL.W (A0)", "E1D0"},     {"LSR (A1)+", "E2D9"},
+      {"ASL 4(A0)", "E1E8 0004"}, {"ROXL $1000.W", "E5F8 1000"},
   };
   ExpectGolden(kCases);
 }
@@ -178,8 +171,6 @@ TEST(CodegenEncodeControl, Golden) {
       {"TRAPV", "4E76"},
       {"RESET", "4E70"},
       {"ILLEGAL", "4AFC"},
-      // Extension words go by operand kind, used or not.
-      {"NOP #1", "4E71 0001"},
   };
   ExpectGolden(kCases);
 }
@@ -223,7 +214,7 @@ TEST(CodegenEncodeBranches, Golden) {
       {"BNE.S $0F82", "6680"},        {"BRA.L $2000", "6000 0FFE"},
       {"BSR $2000", "6100 0FFE"},     {"BHI.B $1004", "6202"},
       {"DBRA D0,$1000", "51C8 FFFE"}, {"DBEQ D3,$1010", "57CB 000E"},
-      {"DBF D7,$1002", "51CF 0000"},  {"DBT.L D1,$1000", "50C9 FFFE"},
+      {"DBF D7,$1002", "51CF 0000"},  {"DBT.W D1,$1000", "50C9 FFFE"},
   };
   ExpectGolden(kCases);
 }
@@ -287,13 +278,13 @@ TEST(CodegenEncodeErrors, RangesAndSigns) {
       {"MOVE.W -32768(A0),D2", "3428 8000", {}},
       {"MOVE.W D2,$12345(A0)", "", {{Field::kDst, E::kOperandSize}}},
       {"MOVE.W D2,200(A0,D1)", "", {{Field::kDst, E::kOperandSize}}},
-      // Unchecked data: the immediate groups, bit numbers, LINK, STOP,
-      // MOVEP's displacement.
-      {"ADDI.W #$12345,D0", "0640 2345", {}},
-      {"BTST #$12345,D0", "0800 2345", {}},
-      {"LINK A0,#$12345", "4E50 2345", {}},
-      {"STOP #$12345", "4E72 2345", {}},
-      {"MOVEP.W D0,$12345(A0)", "0188 2345", {}},
+      // The data that is not an effective address: the immediate groups,
+      // bit numbers, LINK, STOP, MOVEP's displacement.
+      {"ADDI.W #$12345,D0", "0640 2345", {kSrcSize}},
+      {"BTST #$12345,D0", "0800 2345", {kSrcSize}},
+      {"LINK A0,#$12345", "4E50 2345", {{Field::kDst, E::kOperandSize}}},
+      {"STOP #$12345", "4E72 2345", {kSrcSize}},
+      {"MOVEP.W D0,$12345(A0)", "0188 2345", {{Field::kDst, E::kOperandSize}}},
   });
 }
 
@@ -319,7 +310,7 @@ TEST(CodegenEncodeErrors, OperandForms) {
       {"RTS 4(A0)", "4E75 0004", {kSrcFormat}},
       {"RTE D0", "", {kSrcFormat}},
       {"STOP D0", "", {kSrcFormat}},
-      {"STOP #1,D0", "", {kSrcFormat}},
+      {"STOP #1,D0", "", {kDstFormat}},
       {"LINK D0,#2", "", {kSrcMode}},
       {"SWAP A0", "", {kSrcFormat}},
       {"UNLK D0", "", {kSrcFormat}},
@@ -333,7 +324,7 @@ TEST(CodegenEncodeErrors, OperandForms) {
       {"LSL D0,(A0)", "", {kSrcFormat}},
       {"ROL D0", "", {kSrcMode}},
       {"TRAP D0", "", {kSrcFormat}},
-      {"MOVEQ #1,A0", "", {kSrcFormat}},
+      {"MOVEQ #1,A0", "", {kDstFormat}},
       {"ADDA D0,D1", "", {kDstMode}},
       {"CMP D0,A0", "", {kDstMode}},
       {"EOR (A0),D0", "", {kSrcMode, kSrcMode}},
@@ -346,7 +337,7 @@ TEST(CodegenEncodeErrors, OperandForms) {
       {"MULU A0,D0", "", {kSrcMode}},
       {"ADDQ #1,8(PC)", "", {kDstMode}},
       {"CLR A0", "", {kSrcMode}},
-      {"CLR (A0),D0", "", {kSrcMode}},
+      {"CLR (A0),D0", "", {kDstFormat}},
       {"LEA (A0),D0", "", {kDstMode}},
       {"LEA (A0)+,A1", "", {kSrcMode}},
       {"JMP D0", "", {kSrcMode}},
@@ -377,7 +368,7 @@ TEST(CodegenEncodeErrors, OperandForms) {
       {"JMP", "4EC0", {kOpcodeFormat}},
       {"ASL", "E1C0", {kOpcodeFormat}},
       {"MOVE ,D0", "3000", {kOpcodeFormat}},
-      {"MOVE D0", "3000", {kDstMode}},
+      {"MOVE D0", "3000", {kOpcodeFormat}},
   });
 }
 
@@ -445,6 +436,261 @@ TEST(CodegenEncodeErrors, Branches) {
       {"BRA", "6000 0000", {kOpcodeFormat}},
       {"BRA.S", "6000", {kOpcodeFormat}},
       {"DBRA D0", "51C8 0000", {kOpcodeFormat}},
+  });
+}
+
+// Every operand a line has is used: an operand the instruction does not
+// take is an error at its column, not an extension word the processor would
+// skip or execute, nor the place of another operand.
+TEST(CodegenEncodeErrors, OperandsTheInstructionDoesNotTake) {
+  ExpectEdges({
+      {"BRA $1010,D0", "6000 000E", {kDstFormat}},
+      {"BSR.S $1010,#1", "610E", {kDstFormat}},
+      {"BEQ $1010,8(A6)", "6700 000E", {kDstFormat}},
+      {"TRAP #1,D0", "4E41", {kDstFormat}},
+      {"TRAP #1,4(A0)", "4E41 0004", {kDstFormat}},
+      {"EXT.W D0,D1", "4880", {kDstFormat}},
+      {"EXT.L D3,$1234", "48C3 00001234", {kDstFormat}},
+      {"SWAP D0,D1", "4840", {kDstFormat}},
+      {"UNLK A6,A5", "4E5E", {kDstFormat}},
+      {"STOP #$2700,#1", "4E72 2700 0001", {kDstFormat}},
+      {"CLR #5,4(A1,D2.W)", "", {kSrcMode, kDstFormat}},
+      {"CLR D0,D1", "4240", {kDstFormat}},
+      {"NEG.L (A0),D1", "4490", {kDstFormat}},
+      {"NEGX.B D1,(A0)", "4001", {kDstFormat}},
+      {"NOT D0,#1", "4640 0001", {kDstFormat}},
+      {"TST.B D0,(A1)", "4A00", {kDstFormat}},
+      {"SEQ D0,D1", "57C0", {kDstFormat}},
+      {"NBCD D1,D2", "4801", {kDstFormat}},
+      {"TAS (A0),D0", "4AD0", {kDstFormat}},
+      {"NOP #5", "4E71 0005", {kSrcFormat}},
+      {"RESET D0", "4E70", {kSrcFormat}},
+      {"ILLEGAL 4(A0)", "4AFC 0004", {kSrcFormat}},
+      {"RTS D0,D1", "4E75", {kSrcFormat, kDstFormat}},
+      {"RTE #1", "4E73 0001", {kSrcFormat}},
+      {"RTR (A0)", "4E77", {kSrcFormat}},
+      {"TRAPV ,D1", "4E76", {kDstFormat}},
+  });
+  // The same instructions written as they are meant.
+  static constexpr Golden kCorrect[] = {
+      {"BRA $1010", "6000 000E"},
+      {"BSR.S $1010", "610E"},
+      {"TRAP #1", "4E41"},
+      {"EXT.W D0", "4880"},
+      {"SWAP D0", "4840"},
+      {"UNLK A6", "4E5E"},
+      {"CLR 4(A1,D2.W)", "4271 2004"},
+      {"NEG.L (A0)", "4490"},
+      {"TAS (A0)", "4AD0"},
+      {"NOP", "4E71"},
+      {"RESET", "4E70"},
+  };
+  ExpectGolden(kCorrect);
+}
+
+// Only an address is a branch target: registers, immediates, the special
+// registers, lists and memory operands are refused at the target's column,
+// and the line keeps its length with a zero displacement.
+TEST(CodegenEncodeErrors, BranchTargetsThatAreNotAddresses) {
+  static constexpr std::string_view kNotAddresses[] = {
+      "D1",    "A1",         "(A1)", "(A1)+", "-(A1)", "8(A6)", "4(A1,D2.L)",
+      "8(PC)", "8(PC,A1.W)", "#5",   "SR",    "CCR",   "USP",   "D0-D3/A6"};
+  std::vector<EdgeCase> cases;
+  std::vector<std::string> lines;  // owns the texts of the cases
+  lines.reserve(4 * std::size(kNotAddresses));
+  for (std::string_view target : kNotAddresses) {
+    const std::string t(target);
+    lines.push_back("BRA " + t);
+    cases.push_back({lines.back(), "6000 0000", {kSrcMode}});
+    lines.push_back("BSR.S " + t);
+    cases.push_back({lines.back(), "6100", {kSrcMode}});
+    lines.push_back("BNE.L " + t);
+    cases.push_back({lines.back(), "6600 0000", {kSrcMode}});
+    lines.push_back("DBRA D3," + t);
+    cases.push_back({lines.back(), "51CB 0000", {kDstMode}});
+  }
+  ExpectEdges(cases);
+  static constexpr Golden kCorrect[] = {
+      {"BRA $1010", "6000 000E"},   {"BSR.S $1010", "610E"},
+      {"BNE.L $1010", "6600 000E"}, {"DBRA D3,$1010", "51CB 000E"},
+      {"BRA $1010.W", "6000 000E"}, {"DBRA D3,$1000.L", "51CB FFFE"},
+  };
+  ExpectGolden(kCorrect);
+}
+
+// Every size a line names is the size it gets: a suffix the 68000
+// instruction does not have is an error at the opcode.
+TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
+  static constexpr std::string_view kWrong[] = {
+      "CHK.B D0,D1",     "CHK.L D0,D1",     "DIVS.L D0,D1",   "DIVU.B #1,D1",
+      "MULS.L D0,D1",    "MULU.L #5,D1",    "ASL.B (A0)",     "LSR.L 4(A0)",
+      "ROXL.S (A0)",     "SEQ.W D0",        "ST.L (A0)",      "NBCD.W D0",
+      "TAS.L D0",        "MOVE.B D0,CCR",   "MOVE.L #1,CCR",  "MOVE.B D0,SR",
+      "MOVE.L SR,D0",    "MOVE.W A1,USP",   "MOVE.B USP,A2",  "BTST.W #3,D0",
+      "BCHG.W D1,(A0)",  "BSET.B #3,D0",    "BCLR.L #3,(A0)", "LEA.B (A0),A1",
+      "LEA.W (A0),A1",   "PEA.W (A0)",      "PEA.S (A0)",     "EXG.W D0,D1",
+      "EXG.B D0,D1",     "SWAP.L D0",       "SWAP.B D0",      "UNLK.L A6",
+      "UNLK.W A6",       "TRAP.W #1",       "STOP.L #$2700",  "STOP.W #$2700",
+      "LINK.L A6,#-8",   "LINK.B A6,#1",    "ABCD.W D0,D1",   "SBCD.L D0,D1",
+      "RTS.W",           "RTE.L",           "RTR.B",          "TRAPV.W",
+      "NOP.W",           "RESET.L",         "NOP.L",          "DBRA.L D0,$1000",
+      "DBEQ.B D0,$1000", "DBF.S D0,$1000",  "MOVEQ.W #1,D0",  "MOVEQ.B #1,D0",
+      "ANDI.W #1,CCR",   "ANDI.L #$0F,CCR", "ORI.B #1,SR",    "EORI.L #1,SR",
+      "JMP.W $1000",     "JSR.S (A0)",      "JMP.L (A0)",     "JMP.L $1000.W",
+  };
+  std::vector<EdgeCase> cases;
+  for (std::string_view line : kWrong)
+    cases.push_back({line, "", {kOpcodeSize}});
+  ExpectEdges(cases);
+  // The code is still what the other fields say, at the length pass 1 gave.
+  ExpectEdges({
+      {"MULU.L #5,D1", "C2FC 00000005", {kOpcodeSize}},
+      {"MOVE.L #1,CCR", "44FC 00000001", {kOpcodeSize}},
+      {"ANDI.L #$0F,CCR", "023C 0000000F", {kOpcodeSize}},
+      {"LINK.L A6,#-8", "4E56 FFFFFFF8", {kOpcodeSize}},
+      {"STOP.L #$2700", "4E72 00002700", {kOpcodeSize}},
+      {"SEQ.W D0", "57C0", {kOpcodeSize}},
+  });
+  // Each instruction's real size may be written, and .S keeps its
+  // meanings: byte, the short branch, the short address of JMP and JSR.
+  static constexpr Golden kReal[] = {
+      {"LEA.L (A1),A2", "45D1"},
+      {"PEA.L 4(A7)", "486F 0004"},
+      {"EXG.L D0,D1", "C141"},
+      {"SWAP.W D5", "4845"},
+      {"SEQ.B D0", "57C0"},
+      {"SNE.S D0", "56C0"},
+      {"NBCD.B D1", "4801"},
+      {"TAS.B (A0)", "4AD0"},
+      {"DBRA.W D0,$1000", "51C8 FFFE"},
+      {"CHK.W (A0),D1", "4390"},
+      {"MULU.W #10,D0", "C0FC 000A"},
+      {"DIVS.W #3,D2", "85FC 0003"},
+      {"MOVE.W D0,CCR", "44C0"},
+      {"MOVE.W (A0),SR", "46D0"},
+      {"MOVE.W SR,D0", "40C0"},
+      {"MOVE.L A1,USP", "4E61"},
+      {"MOVE.L USP,A2", "4E6A"},
+      {"BTST.L #3,D0", "0800 0003"},
+      {"BSET.B #7,(A0)", "08D0 0007"},
+      {"BCHG.L D1,D2", "0342"},
+      {"BTST.B D1,8(PC)", "033A 0008"},
+      {"ABCD.B D0,D1", "C300"},
+      {"SBCD.S D0,D1", "8300"},
+      {"LINK.W A6,#-8", "4E56 FFF8"},
+      {"MOVEQ.L #1,D0", "7001"},
+      {"ANDI.B #$0F,CCR", "023C 000F"},
+      {"ORI.W #$0700,SR", "007C 0700"},
+      {"JMP.S $1000", "4EF8 1000"},
+      {"JSR.B $1000", "4EB8 1000"},
+      {"JMP.L $1000", "4EF9 00001000"},
+      {"JMP.S $1000.W", "4EF8 1000"},
+      {"BRA.B $1010", "600E"},
+      {"BRA.W $1010", "6000 000E"},
+      {"ADD.S D0,D1", "D200"},
+      {"ASL.W (A0)", "E1D0"},
+      {"ASL.L D0,D1", "E1A1"},
+  };
+  ExpectGolden(kReal);
+}
+
+// The bit number is one word whatever the suffix, in both passes.
+TEST(CodegenEncodeBitOperations, ImmediateBitNumberIsOneWord) {
+  static constexpr Golden kCases[] = {
+      {"BTST.L #3,D0", "0800 0003"},
+      {"BSET.L #31,D7", "08C7 001F"},
+      {"BCLR.B #7,(A0)", "0890 0007"},
+      {"BCHG.L #0,D1", "0841 0000"},
+  };
+  ExpectGolden(kCases);
+  EXPECT_EQ(AssembleAt1000("BTST.L #3,D0").pass1Advance, 4u);
+}
+
+// Every value a line names fits where it goes, signed as CheckExtension
+// takes it ($FF and $FFFF are -1).
+TEST(CodegenEncodeErrors, ValuesThatDoNotFit) {
+  const Expected kDstSize{Field::kDst, E::kOperandSize};
+  ExpectEdges({
+      {"ADDI.B #$0123,D1", "0601 0123", {kSrcSize}},
+      {"ADDI.B #128,D1", "", {kSrcSize}},
+      {"ADDI.B #127,D1", "0601 007F", {}},
+      {"ADDI.B #-128,D1", "0601 FF80", {}},
+      {"ADDI.W #32768,D1", "", {kSrcSize}},
+      {"ADDI.W #$FFFF,D1", "0641 FFFF", {}},
+      {"ADDI.L #$12345678,D0", "0680 12345678", {}},
+      {"ANDI.B #255,D0", "", {kSrcSize}},
+      {"CMPI.W #$10000,D0", "", {kSrcSize}},
+      {"EORI.B #$1FF,(A0)", "", {kSrcSize}},
+      {"ORI.W #-32769,D0", "", {kSrcSize}},
+      {"SUBI.B #-129,D0", "", {kSrcSize}},
+      {"SUBI.B #$FF,D0", "0400 FFFF", {}},
+      {"STOP #65535", "", {kSrcSize}},
+      {"STOP #$FFFF", "4E72 FFFF", {}},
+      {"STOP #32767", "4E72 7FFF", {}},
+      {"LINK A6,#32768", "", {kDstSize}},
+      {"LINK A6,#-32768", "4E56 8000", {}},
+      {"MOVEP.W D0,32768(A0)", "", {kDstSize}},
+      {"MOVEP.W $12345(A0),D0", "", {kSrcSize}},
+      {"MOVEP.L -32768(A1),D2", "0549 8000", {}},
+      {"ANDI #$100,CCR", "", {kSrcSize}},
+      {"ANDI #255,CCR", "", {kSrcSize}},
+      {"ORI #$FF,CCR", "003C FFFF", {}},
+      {"EORI #-129,CCR", "", {kSrcSize}},
+      {"EORI #127,CCR", "0A3C 007F", {}},
+      {"ANDI #$10000,SR", "", {kSrcSize}},
+      {"EORI.W #-32769,SR", "", {kSrcSize}},
+      {"ORI #$1234,SR", "007C 1234", {}},
+      {"BTST #32,D0", "", {kSrcSize}},
+      {"BTST #31,D0", "0800 001F", {}},
+      {"BSET #8,(A0)", "", {kSrcSize}},
+      {"BSET #7,(A0)", "08D0 0007", {}},
+      {"BCHG #-1,D0", "", {kSrcSize}},
+      {"BCLR #8,4(A0)", "", {kSrcSize}},
+      {"BTST #8,8(PC)", "", {kSrcSize}},
+      {"BTST #0,8(PC)", "083A 0000 0008", {}},
+  });
+}
+
+// An absent operand has no column of its own on its line: the error stands
+// at the opcode, not at a column kept from an earlier line, and is reported
+// once.
+TEST(CodegenEncodeErrors, AbsentOperandsReportAtTheOpcode) {
+  static constexpr std::string_view kLines[] = {
+      "STOP",    "ADDQ",    "ADDQ.W #1", "TRAP",    "MOVEQ",   "MOVEQ #1",
+      "EXT",     "EXT.L",   "DBRA",      "DBRA D0", "SWAP",    "UNLK",
+      "LINK",    "LINK A6", "BRA",       "BRA.S",   "LEA",     "LEA (A0)",
+      "ADDA D0", "CMP D0",  "MULU D0",   "ADD",     "AND",     "AND (A0)",
+      "EXG",     "EXG D0",  "MOVEP D0",  "ABCD",    "ABCD D0", "CMPM (A0)+",
+      "MOVE",    "MOVE D0", "MOVE USP",  "MOVEM",   "BTST #1", "BCHG D1",
+      "ORI #1",  "CLR",     "EOR D1",    "LSL",     "JMP",     "MOVEA D0",
+      "SUBX D0",
+  };
+  for (std::string_view text : kLines) {
+    SCOPED_TRACE(std::string(text));
+    // The line before sets both operand columns further right.
+    const auto r =
+        codegen_test::Assemble({" ORG $1000", " MOVE.L 4(A0,D1.L),$12345678",
+                                " " + std::string(text)});
+    const LineResult& line = r[2];
+    EXPECT_EQ(line.errors, line.Resolve({kOpcodeFormat}));
+    EXPECT_EQ(line.pass2Advance, line.pass1Advance);
+    EXPECT_EQ(line.EmittedBytes(), line.pass2Advance);
+  }
+}
+
+// An operand that is written but cannot be classified has its error from
+// the classification; it is not reported again as absent.
+TEST(CodegenEncodeErrors, UnclassifiedOperandsAreNotReportedAsAbsent) {
+  const Expected kSrcAddressMode{Field::kSrc, E::kAddressMode};
+  const Expected kDstAddressMode{Field::kDst, E::kAddressMode};
+  ExpectEdges({
+      {"TRAP (D0)", "", {kSrcAddressMode}},
+      {"BRA (D0)", "6000 0000", {kSrcAddressMode}},
+      {"CLR (A8)", "", {kSrcSize}},
+      {"DBRA D0,(D1)", "51C8 0000", {kDstAddressMode}},
+      {"LEA (A0),(D1)", "", {kDstAddressMode}},
+      {"MOVEP D0,(D1)", "", {kDstAddressMode}},
+      {"SWAP (D1)", "", {kSrcAddressMode}},
   });
 }
 

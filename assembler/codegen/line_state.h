@@ -18,6 +18,13 @@ inline constexpr std::uint8_t kSizeLong = 4;
 
 struct LineState {
   std::uint8_t OpSize = kSizeWord;
+  // The opcode was written with a suffix: an instruction that has one size
+  // only, or none, refuses any other.
+  bool SizeWritten = false;
+  // The operand fields are not empty: an operand that is written but came
+  // out as NoOperand has had its error from the classification.
+  bool SrcWritten = false;
+  bool DstWritten = false;
   std::uint16_t InstrLength = 0;
   // The entry's three words; kept from the last instruction line until the
   // next one overwrites them.
