@@ -622,7 +622,6 @@ const Deliberate kDeliberate[] = {
     {"", "LEA PCVAL(PC),A0", "41FA0100",
      "d(PC) is the displacement as written; GNU as subtracts the PC from a "
      "symbol"},
-    {"", "DC.B 300", "2C", "DC values are not range-checked"},
 };
 
 // ---------------------------------------------------------------------------

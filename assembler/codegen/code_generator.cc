@@ -43,6 +43,30 @@ void AlignForSize(std::uint8_t size, LongHex& locationCounter) {
   if (size == kSizeLong) AlignLong(locationCounter);
 }
 
+// The opcode's suffix is one of the size letters, alone, or there is none;
+// anything else (".Q", ".", ".LL") names no size.
+bool SuffixNamesASize(const LabelText& opcode) {
+  std::size_t dot = 0;
+  while (dot < opcode.size() && opcode[dot] != '\0' && opcode[dot] != '.') {
+    ++dot;
+  }
+  if (dot == opcode.size() || opcode[dot] == '\0') return true;
+  const char letter = dot + 1 < opcode.size() ? opcode[dot + 1] : '\0';
+  const bool sized =
+      letter == 'B' || letter == 'W' || letter == 'L' || letter == 'S';
+  return sized && (dot + 2 == opcode.size() || opcode[dot + 2] == '\0');
+}
+
+// A DC value fits its size read as signed or as unsigned.
+bool FitsDataSize(const LongHex& value, std::uint8_t size) {
+  if (size == kSizeLong) return true;
+  const std::uint32_t v = value.Value();
+  const std::uint32_t unsigned_max = size == kSizeByte ? 0xFFu : 0xFFFFu;
+  const std::uint32_t signed_min =
+      size == kSizeByte ? 0xFFFFFF80u : 0xFFFF8000u;
+  return v <= unsigned_max || v >= signed_min;
+}
+
 // A count read as signed.
 bool IsNegative(const LongHex& n) { return (n.Value() >> 31) != 0; }
 
@@ -229,8 +253,10 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
       if (src[0] == kQuote) {
         PassTwoString(src, code);
       } else {
-        // The value's range is not tested.
         Evaluate(src, code.Code2);
+        if (!FitsDataSize(code.Code2, state_.OpSize)) {
+          errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+        }
         state_.InstrLength = state_.OpSize;
         code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
       }
@@ -263,6 +289,21 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
   return kind;
 }
 
+void CodeGenerator::CheckPseudoOperands(LineKind kind,
+                                        const SourceFields& fields) {
+  if (!SuffixNamesASize(fields.Opcode)) {
+    errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
+  }
+  // END may name a start address, which the S-records do not carry.
+  if (kind == LineKind::kEnd) return;
+  if (kind == LineKind::kEven && fields.SrcOperand[0] != '\0') {
+    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandFormat);
+  }
+  if (fields.DstOperand[0] != '\0') {
+    errors_.ReportError(line_.DstColumn, ErrorCode::kOperandFormat);
+  }
+}
+
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& locationCounter, ObjectCode& code) {
   pass_.Advance = pass_.Zero;
@@ -277,6 +318,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
       PassTwoPseudoOp(opcode, fields.SrcOperand, locationCounter, code);
   Publish(locationCounter);
 
+  if (kind != LineKind::kInstruction) CheckPseudoOperands(kind, fields);
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
     bool duplicate = false;
     SymbolName name = fields.Label;
@@ -298,6 +340,11 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     return;
   }
   state_.SizeWritten = HasSizeSuffix(TextView(fields.Opcode));
+  if (!SuffixNamesASize(fields.Opcode)) {
+    errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
+    // Reported once: the instruction's own size check need not repeat it.
+    state_.SizeWritten = false;
+  }
   state_.SrcWritten = fields.SrcOperand[0] != '\0';
   state_.DstWritten = fields.DstOperand[0] != '\0';
   if ((state_.FormatFlags & kFmtDbcc) != 0) {

@@ -53,6 +53,9 @@ class CodeGenerator {
   LineKind PassTwoPseudoOp(const LabelText& opcode, const OperandText& src,
                            LongHex& locationCounter, ObjectCode& code);
   void PassTwoString(const OperandText& src, ObjectCode& code);
+  // A pseudo-operation uses its one operand (EVEN none) and no suffix but
+  // a size; anything more is an error.
+  void CheckPseudoOperands(LineKind kind, const SourceFields& fields);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
   bool LookUp(const LabelText& opcode);
   void Classify(const SourceFields& fields);
