@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -284,6 +286,34 @@ void PosixConsole::Flush() {
 
 namespace {
 
+// A byte that ends a text line or the text: CR, LF or ^Z.
+constexpr bool EndsLine(char c) {
+  return c == '\n' || c == '\r' || c == kEndOfFileByte;
+}
+
+// The first CR, LF or ^Z in [p, stop), or stop; eight bytes at a time where
+// none of them is such a byte.
+const char* FindLineEnd(const char* p, const char* stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  constexpr std::uint64_t kLineFeeds = kOnes * '\n';
+  constexpr std::uint64_t kReturns = kOnes * '\r';
+  constexpr std::uint64_t kControlZs = kOnes * kEndOfFileByte;
+  // Nonzero exactly when some byte of v is zero.
+  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if ((has_zero(word ^ kLineFeeds) | has_zero(word ^ kReturns) |
+         has_zero(word ^ kControlZs)) != 0) {
+      break;
+    }
+    p += sizeof word;
+  }
+  while (p != stop && !EndsLine(*p)) ++p;
+  return p;
+}
+
 class PosixInputFile final : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd), buffer_(kFileBufferBytes) {}
@@ -309,6 +339,33 @@ class PosixInputFile final : public InputFile {
   }
 
   bool Eof() const override { return eof_; }
+
+  std::size_t ReadLine(char* line, std::size_t capacity) override {
+    std::size_t n = 0;
+    while (!eof_) {
+      if (position_ == length_ && !Fill()) {
+        eof_ = true;
+        break;
+      }
+      const char* const start = buffer_.data() + position_;
+      const char* const stop = buffer_.data() + length_;
+      const char* const end = FindLineEnd(start, stop);
+      const auto run = static_cast<std::size_t>(end - start);
+      const std::size_t kept = std::min(run, capacity - n);
+      std::memcpy(line + n, start, kept);
+      n += kept;
+      position_ += run;
+      if (end == stop) continue;  // the line goes on in the next block
+      ++position_;
+      if (*end == kEndOfFileByte) {
+        eof_ = true;
+      } else if (*end == '\r' && PeekByte() == '\n') {
+        ++position_;
+      }
+      break;
+    }
+    return n;
+  }
 
   std::size_t ReadBlock(void* data, std::size_t count) override {
     auto* out = static_cast<char*>(data);

@@ -1,6 +1,7 @@
 #include "assembler/source/source_reader.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "common/text.h"
@@ -138,9 +139,8 @@ SourceReader::SourceReader(Console& console) : console_(console) {}
 
 void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
                            bool& endOfSource, SourceFields& fields) {
-  line_.LineBuffer[0] = '\0';
-  ReadLine(source, endOfSource);
-  console_.Write(TextView(line_.LineBuffer));
+  const std::size_t length = ReadLine(source, endOfSource);
+  console_.Write(std::string_view(line_.LineBuffer.data(), length));
   console_.EndLine();
   fields = SourceFields{};
   // A last line without a line end comes with the end of the source and is
@@ -151,37 +151,19 @@ void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
   }
 }
 
-void SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
-  auto& buffer = line_.LineBuffer;
-  std::size_t pos = 0;
-  for (;;) {
-    if (source.Eof()) {
-      buffer[pos] = '\0';
-      endOfSource = true;
-      break;
-    }
-    char c = source.ReadChar();
-    if (c == kEndOfLine) {
-      buffer[pos] = '\0';
-      break;
-    }
-    if (pos == kMaxLineLength) {
-      // Keep the first 80 and drop the rest of this physical line, so that
-      // line numbers go on matching the lines of the file.
-      buffer[pos] = '\0';
-      while (c != kEndOfLine) {
-        if (source.Eof()) {
-          endOfSource = true;
-          break;
-        }
-        c = source.ReadChar();
-      }
-      break;
-    }
-    // The zero that comes with the end of the file ends the text here.
-    buffer[pos++] = c;
-  }
+std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
+  // Keeps the first 80 and drops the rest of a longer physical line, so that
+  // line numbers go on matching the lines of the file.
+  const std::size_t n = source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
+  line_.LineBuffer[n] = '\0';
+  if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
+  // A zero byte read from the file ends the text there.
+  const void* const zero = std::memchr(line_.LineBuffer.data(), '\0', n);
+  return zero == nullptr
+             ? n
+             : static_cast<std::size_t>(static_cast<const char*>(zero) -
+                                        line_.LineBuffer.data());
 }
 
 void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {
