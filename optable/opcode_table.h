@@ -3,6 +3,7 @@
 #define VASKO_OPTABLE_OPCODE_TABLE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "assembler/errors/error_code.h"
@@ -13,19 +14,56 @@ namespace vasko {
 
 class OpcodeTable {
  public:
+  // Empty until loaded: every record zero.
+  OpcodeTable() { BuildIndex(); }
+
   // Tries "OPCODE.DAT", "A:OPCODE.DAT", "B:OPCODE.DAT" in this order. With
   // none found shows "Can't Find 'OPCODE.DAT'"; a file that cannot be read
   // whole is refused with a message naming it. Both stop the program.
   void LoadOpcodeTable(FileSystem& files, Console& console);
 
-  // Binary search for a 9-character key; on a miss reports kNoSuchOpcode at
-  // column, leaves the outputs untouched and returns false.
+  // Takes these records as the loaded table, in the order given.
+  void InstallTable(const std::array<OpcodeRecord, kOpcodeCount>& entries);
+
+  // The entry that the binary search finds for a 9-character key (compared
+  // up to its terminator); on a miss reports kNoSuchOpcode at column, leaves
+  // the outputs untouched and returns false.
   bool LookupOpcode(const MnemonicKey& mnemonic, std::uint16_t column,
                     std::uint16_t& baseWord, std::uint16_t& formatFlags,
                     std::uint16_t& operandFlags, ErrorSink& errors) const;
 
+  // The binary search itself, halving over records 1 to 118: the position
+  // (from 0) of the entry it meets, or kNotFound. LookupOpcode gives its
+  // answer from an index built with it at load.
+  static constexpr std::size_t kNotFound = kOpcodeCount;
+  std::size_t SearchOpcode(const MnemonicKey& mnemonic) const;
+
  private:
+  // A name as the comparison sees it: its characters up to the terminator,
+  // the first eight packed into one word, zeros behind the end.
+  struct PackedName {
+    std::uint64_t head = 0;
+    char ninth = '\0';
+    bool operator==(const PackedName&) const = default;
+  };
+  static PackedName Pack(const MnemonicKey& mnemonic);
+  void BuildIndex();
+  static std::size_t SlotOf(const PackedName& name);
+
+  // Open addressing over every name the table holds, each with the entry
+  // the search finds for it (kNotFound for a name it cannot reach in a
+  // table out of order). A name not held meets an empty slot.
+  struct Slot {
+    PackedName name;
+    std::uint8_t entry = 0;
+    bool used = false;
+  };
+  static constexpr std::size_t kIndexSlots = 256;  // a power of two
+  static_assert(kIndexSlots >= 2 * kOpcodeCount);
+  static_assert(kNotFound <= 255);
+
   std::array<OpcodeRecord, kOpcodeCount> entries_{};
+  std::array<Slot, kIndexSlots> index_{};
 };
 
 }  // namespace vasko
