@@ -81,8 +81,8 @@ bool CodeGenerator::LookUp(const LabelText& opcode) {
 void CodeGenerator::Classify(const SourceFields& fields) {
   state_.Src.column = line_.SrcColumn;
   state_.Dst.column = line_.DstColumn;
-  classifier_.ClassifyOperand(TextView(fields.SrcOperand), state_.Src);
-  classifier_.ClassifyOperand(TextView(fields.DstOperand), state_.Dst);
+  classifier_.ClassifyOperand(fields.SrcOperand, state_.Src);
+  classifier_.ClassifyOperand(fields.DstOperand, state_.Dst);
 }
 
 void CodeGenerator::PassOneLine(LongHex& locationCounter,

@@ -12,6 +12,7 @@
 #include "assembler/errors/error_code.h"
 #include "assembler/operands/expression.h"
 #include "assembler/operands/operand.h"
+#include "assembler/source/source_line.h"
 
 namespace vasko {
 
@@ -26,6 +27,16 @@ class OperandClassifier {
   // rest keep what they held. The text ends at a zero character or the end
   // of the view, at most 20 characters are read, and it is not changed.
   void ClassifyOperand(std::string_view text, OperandInfo& op);
+  // An operand field as split: an absent operand is settled here, without
+  // a look at the rest of the field.
+  void ClassifyOperand(const OperandText& text, OperandInfo& op) {
+    if (text[0] == '\0') {
+      op.mode = OperandMode::kNoOperand;
+      op.indexKind = kIndexNone;
+      return;
+    }
+    ClassifyOperand(std::string_view(text.data(), text.size()), op);
+  }
 
   // 2 or 4, from the suffix step of the last classification.
   std::uint8_t AbsoluteSize() const { return absolute_size_; }
