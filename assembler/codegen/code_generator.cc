@@ -1,7 +1,6 @@
 #include "assembler/codegen/code_generator.h"
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "common/text.h"
@@ -18,24 +17,42 @@ constexpr std::size_t kStringParts = 3;
 // The three code parts hold at most this many characters of a DC string.
 constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
 
-// The opcode without its size suffix, zero behind its end so that it is a
-// clean table key.
-LabelText CutSuffix(const LabelText& opcode, std::uint8_t& size) {
-  LabelText key = opcode;
-  TakeSizeSuffix(std::span<char>(key), size);
-  const std::size_t n = TextLength(key.data(), key.size());
-  for (std::size_t i = n; i < key.size(); ++i) key[i] = '\0';
-  return key;
-}
+// The opcode field read once per line and pass: the mnemonic without its
+// size suffix (zeros behind its end, a clean table key), the operation
+// size, and the kind of line.
+struct OpcodeField {
+  MnemonicKey key{};
+  std::uint8_t size = kSizeWord;
+  LineKind kind = LineKind::kInstruction;
+};
 
 LineKind PseudoKind(std::string_view op) {
-  if (op == "ORG") return LineKind::kOrg;
-  if (op == "EQU") return LineKind::kEqu;
-  if (op == "DC") return LineKind::kDc;
-  if (op == "DS") return LineKind::kDs;
-  if (op == "EVEN") return LineKind::kEven;
-  if (op == "END") return LineKind::kEnd;
+  switch (op.size()) {
+    case 2:
+      if (op == "DC") return LineKind::kDc;
+      if (op == "DS") return LineKind::kDs;
+      break;
+    case 3:
+      if (op == "ORG") return LineKind::kOrg;
+      if (op == "EQU") return LineKind::kEqu;
+      if (op == "END") return LineKind::kEnd;
+      break;
+    case 4:
+      if (op == "EVEN") return LineKind::kEven;
+      break;
+    default:
+      break;
+  }
   return LineKind::kInstruction;
+}
+
+OpcodeField ReadOpcode(const LabelText& opcode) {
+  OpcodeField field;
+  const std::string_view text = TextView(opcode);
+  const std::size_t n = FindSizeSuffix(text, field.size);
+  text.copy(field.key.data(), n);
+  field.kind = PseudoKind(text.substr(0, n));
+  return field;
 }
 
 void AlignForSize(std::uint8_t size, LongHex& locationCounter) {
@@ -72,7 +89,7 @@ void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
   result = value;
 }
 
-bool CodeGenerator::LookUp(const LabelText& opcode) {
+bool CodeGenerator::LookUp(const MnemonicKey& opcode) {
   return opcodes_.LookupOpcode(opcode, line_.OpcodeColumn, state_.OpWord,
                                state_.FormatFlags, state_.OperandFlags,
                                errors_);
@@ -94,8 +111,9 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') return;
 
-  const LabelText opcode = CutSuffix(fields.Opcode, state_.OpSize);
-  const LineKind kind = PseudoKind(TextView(opcode));
+  const OpcodeField opcode = ReadOpcode(fields.Opcode);
+  state_.OpSize = opcode.size;
+  const LineKind kind = opcode.kind;
   Publish(locationCounter);
   switch (kind) {
     case LineKind::kOrg:
@@ -137,7 +155,7 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   }
   if (kind != LineKind::kInstruction) return;
 
-  const bool known = LookUp(opcode);
+  const bool known = LookUp(opcode.key);
   AlignWord(locationCounter);
   Publish(locationCounter);
   Classify(fields);
@@ -179,12 +197,11 @@ void CodeGenerator::PassTwoString(const OperandText& src, ObjectCode& code) {
   }
 }
 
-LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
+LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
                                         const OperandText& src,
                                         LongHex& locationCounter,
                                         ObjectCode& code) {
   pass_.Advance = pass_.Zero;
-  const LineKind kind = PseudoKind(TextView(opcode));
   switch (kind) {
     case LineKind::kOrg:
       Evaluate(src, locationCounter);
@@ -236,10 +253,11 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
 
-  const LabelText opcode = CutSuffix(fields.Opcode, state_.OpSize);
+  const OpcodeField opcode = ReadOpcode(fields.Opcode);
+  state_.OpSize = opcode.size;
   Publish(locationCounter);
   const LineKind kind =
-      PassTwoPseudoOp(opcode, fields.SrcOperand, locationCounter, code);
+      PassTwoPseudoOp(opcode.kind, fields.SrcOperand, locationCounter, code);
   Publish(locationCounter);
 
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
@@ -255,7 +273,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   AlignWord(locationCounter);
   Publish(locationCounter);
-  const bool known = LookUp(opcode);
+  const bool known = LookUp(opcode.key);
   Classify(fields);
   if (!known) {
     // Listed with its address, no code, as pass 1 gave it no bytes.

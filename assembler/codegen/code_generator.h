@@ -47,11 +47,12 @@ class CodeGenerator {
                    ObjectCode& code);
 
  private:
-  LineKind PassTwoPseudoOp(const LabelText& opcode, const OperandText& src,
+  // kind: what the opcode field names, decided once for the line.
+  LineKind PassTwoPseudoOp(LineKind kind, const OperandText& src,
                            LongHex& locationCounter, ObjectCode& code);
   void PassTwoString(const OperandText& src, ObjectCode& code);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
-  bool LookUp(const LabelText& opcode);
+  bool LookUp(const MnemonicKey& opcode);
   void Classify(const SourceFields& fields);
   void Evaluate(const OperandText& text, LongHex& result);
   // The evaluator's "*" reads pass.LocationCounter.

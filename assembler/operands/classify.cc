@@ -179,16 +179,7 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
       std::string_view index = part.substr(kPlainRegisterPart);
       if (index.back() != ')') return fail(ErrorCode::kAddressMode);
       index.remove_suffix(1);
-      // As TakeSizeSuffix: cut at the first ".", B or S after it a byte.
-      const std::size_t dot = index.find('.');
-      op.indexSize = kWordSize;
-      if (dot != std::string_view::npos) {
-        const char after = CharAt(index, dot + 1);
-        op.indexSize = (after == 'B' || after == 'S') ? kByteSize
-                       : after == 'L'                 ? kLongSize
-                                                      : kWordSize;
-        index = index.substr(0, dot);
-      }
+      index = index.substr(0, FindSizeSuffix(index, op.indexSize));
       if (op.indexSize == kByteSize) return fail(ErrorCode::kOperandSize);
       const char x0 = CharAt(index, 0);
       const char x1 = CharAt(index, 1);
@@ -265,17 +256,24 @@ std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
 }
 
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size) {
-  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
-    if (text[i] == '.') {
-      const char after = i + 1 < text.size() ? text[i + 1] : '\0';
-      text[i] = '\0';
-      size = (after == 'B' || after == 'S') ? kByteSize
-             : after == 'L'                 ? kLongSize
-                                            : kWordSize;
-      return;
-    }
+  const std::size_t cut =
+      FindSizeSuffix(std::string_view(text.data(),
+                                      TextLength(text.data(), text.size())),
+                     size);
+  if (cut < text.size()) text[cut] = '\0';
+}
+
+std::size_t FindSizeSuffix(std::string_view text, std::uint8_t& size) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) {
+    size = kWordSize;
+    return text.size();
   }
-  size = kWordSize;
+  const char after = CharAt(text, dot + 1);
+  size = (after == 'B' || after == 'S') ? kByteSize
+         : after == 'L'                 ? kLongSize
+                                        : kWordSize;
+  return dot;
 }
 
 }  // namespace vasko

@@ -4,6 +4,7 @@
 #ifndef VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 #define VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -56,6 +57,9 @@ std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
 // Cuts text (zero-terminated within the span) at its first "."; size is 1
 // for B or S after it, 4 for L, else 2.
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);
+// The same on a text that stays as it is: returns where the cut falls (the
+// whole length when there is no ".").
+std::size_t FindSizeSuffix(std::string_view text, std::uint8_t& size);
 
 }  // namespace vasko
 
