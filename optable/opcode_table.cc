@@ -73,7 +73,8 @@ void OpcodeTable::InstallTable(
 void OpcodeTable::BuildIndex() {
   index_ = {};
   for (const OpcodeRecord& entry : entries_) {
-    const PackedName name = Pack(entry.Mnemonic);
+    const PackedMnemonic name = PackMnemonic(
+        std::string_view(entry.Mnemonic.data(), entry.Mnemonic.size()));
     std::size_t slot = SlotOf(name);
     while (index_[slot].used && !(index_[slot].name == name)) {
       slot = (slot + 1) % kIndexSlots;
@@ -85,33 +86,18 @@ void OpcodeTable::BuildIndex() {
   }
 }
 
-OpcodeTable::PackedName OpcodeTable::Pack(const MnemonicKey& mnemonic) {
-  PackedName name;
-  for (std::size_t i = 0; i < kMnemonicSize; ++i) {
-    const auto c = static_cast<unsigned char>(mnemonic[i]);
-    if (c == 0) return name;
-    if (i < sizeof name.head) {
-      name.head |= static_cast<std::uint64_t>(c) << (8 * i);
-    } else {
-      name.ninth = static_cast<char>(c);
-    }
-  }
-  return name;
-}
-
-std::size_t OpcodeTable::SlotOf(const PackedName& name) {
+std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
   constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15u;
   const std::uint64_t mixed =
       (name.head ^ static_cast<unsigned char>(name.ninth)) * kSpread;
   return static_cast<std::size_t>(mixed >> 56) % kIndexSlots;
 }
 
-bool OpcodeTable::LookupOpcode(const MnemonicKey& mnemonic,
+bool OpcodeTable::LookupOpcode(const PackedMnemonic& name,
                                std::uint16_t column, std::uint16_t& baseWord,
                                std::uint16_t& formatFlags,
                                std::uint16_t& operandFlags,
                                ErrorSink& errors) const {
-  const PackedName name = Pack(mnemonic);
   for (std::size_t slot = SlotOf(name); index_[slot].used;
        slot = (slot + 1) % kIndexSlots) {
     if (!(index_[slot].name == name)) continue;

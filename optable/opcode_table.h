@@ -5,12 +5,37 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "assembler/errors/error_code.h"
 #include "optable/opcode_record.h"
 #include "platform/platform.h"
 
 namespace vasko {
+
+// A mnemonic as the lookup compares it: its characters before the
+// terminator (at most nine), the first eight packed into one word with the
+// first character lowest, zeros behind the end.
+struct PackedMnemonic {
+  std::uint64_t head = 0;
+  char ninth = '\0';
+  bool operator==(const PackedMnemonic&) const = default;
+};
+
+constexpr PackedMnemonic PackMnemonic(std::string_view name) {
+  PackedMnemonic packed;
+  constexpr std::size_t kHeadChars = sizeof packed.head;
+  for (std::size_t i = 0; i < name.size() && i < kMnemonicSize; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0) break;
+    if (i < kHeadChars) {
+      packed.head |= static_cast<std::uint64_t>(c) << (8 * i);
+    } else {
+      packed.ninth = static_cast<char>(c);
+    }
+  }
+  return packed;
+}
 
 class OpcodeTable {
  public:
@@ -30,6 +55,14 @@ class OpcodeTable {
   // the outputs untouched and returns false.
   bool LookupOpcode(const MnemonicKey& mnemonic, std::uint16_t column,
                     std::uint16_t& baseWord, std::uint16_t& formatFlags,
+                    std::uint16_t& operandFlags, ErrorSink& errors) const {
+    return LookupOpcode(
+        PackMnemonic(std::string_view(mnemonic.data(), mnemonic.size())),
+        column, baseWord, formatFlags, operandFlags, errors);
+  }
+  // The same for a key packed by the caller.
+  bool LookupOpcode(const PackedMnemonic& mnemonic, std::uint16_t column,
+                    std::uint16_t& baseWord, std::uint16_t& formatFlags,
                     std::uint16_t& operandFlags, ErrorSink& errors) const;
 
   // The binary search itself, halving over records 1 to 118: the position
@@ -39,22 +72,14 @@ class OpcodeTable {
   std::size_t SearchOpcode(const MnemonicKey& mnemonic) const;
 
  private:
-  // A name as the comparison sees it: its characters up to the terminator,
-  // the first eight packed into one word, zeros behind the end.
-  struct PackedName {
-    std::uint64_t head = 0;
-    char ninth = '\0';
-    bool operator==(const PackedName&) const = default;
-  };
-  static PackedName Pack(const MnemonicKey& mnemonic);
   void BuildIndex();
-  static std::size_t SlotOf(const PackedName& name);
+  static std::size_t SlotOf(const PackedMnemonic& name);
 
   // Open addressing over every name the table holds, each with the entry
   // the search finds for it (kNotFound for a name it cannot reach in a
   // table out of order). A name not held meets an empty slot.
   struct Slot {
-    PackedName name;
+    PackedMnemonic name;
     std::uint8_t entry = 0;
     bool used = false;
   };

@@ -21,37 +21,36 @@ constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
 // size suffix (zeros behind its end, a clean table key), the operation
 // size, and the kind of line.
 struct OpcodeField {
-  MnemonicKey key{};
+  PackedMnemonic key;
   std::uint8_t size = kSizeWord;
   LineKind kind = LineKind::kInstruction;
 };
 
-LineKind PseudoKind(std::string_view op) {
-  switch (op.size()) {
-    case 2:
-      if (op == "DC") return LineKind::kDc;
-      if (op == "DS") return LineKind::kDs;
-      break;
-    case 3:
-      if (op == "ORG") return LineKind::kOrg;
-      if (op == "EQU") return LineKind::kEqu;
-      if (op == "END") return LineKind::kEnd;
-      break;
-    case 4:
-      if (op == "EVEN") return LineKind::kEven;
-      break;
+LineKind PseudoKind(const PackedMnemonic& op) {
+  switch (op.head) {
+    case PackMnemonic("ORG").head:
+      return LineKind::kOrg;
+    case PackMnemonic("EQU").head:
+      return LineKind::kEqu;
+    case PackMnemonic("DC").head:
+      return LineKind::kDc;
+    case PackMnemonic("DS").head:
+      return LineKind::kDs;
+    case PackMnemonic("EVEN").head:
+      return LineKind::kEven;
+    case PackMnemonic("END").head:
+      return LineKind::kEnd;
     default:
-      break;
+      return LineKind::kInstruction;
   }
-  return LineKind::kInstruction;
 }
 
 OpcodeField ReadOpcode(const LabelText& opcode) {
   OpcodeField field;
-  const std::string_view text = TextView(opcode);
-  const std::size_t n = FindSizeSuffix(text, field.size);
-  text.copy(field.key.data(), n);
-  field.kind = PseudoKind(text.substr(0, n));
+  const std::size_t n =
+      FindSizeSuffix(opcode.data(), opcode.size(), field.size);
+  field.key = PackMnemonic(std::string_view(opcode.data(), n));
+  field.kind = PseudoKind(field.key);
   return field;
 }
 
@@ -89,7 +88,7 @@ void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
   result = value;
 }
 
-bool CodeGenerator::LookUp(const MnemonicKey& opcode) {
+bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
   return opcodes_.LookupOpcode(opcode, line_.OpcodeColumn, state_.OpWord,
                                state_.FormatFlags, state_.OperandFlags,
                                errors_);

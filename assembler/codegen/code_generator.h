@@ -52,7 +52,7 @@ class CodeGenerator {
                            LongHex& locationCounter, ObjectCode& code);
   void PassTwoString(const OperandText& src, ObjectCode& code);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
-  bool LookUp(const MnemonicKey& opcode);
+  bool LookUp(const PackedMnemonic& opcode);
   void Classify(const SourceFields& fields);
   void Evaluate(const OperandText& text, LongHex& result);
   // The evaluator's "*" reads pass.LocationCounter.

@@ -44,23 +44,45 @@ RegisterName NameRegister(char first, char second, std::uint16_t& reg) {
   return RegisterName::kOther;
 }
 
-// The absolute-size suffix: a "." at parenthesis depth 0 ends the text;
-// W or S after it make the size a word. Gives the length before the ".".
-std::size_t CutAbsoluteSuffix(std::string_view text, std::uint8_t& size) {
+// One pass over an operand: its length (to the first zero, at most
+// kOperandLength), where the absolute-size suffix cuts it (the first "." at
+// parenthesis depth 0; the length when there is none) and the first "("
+// before that cut (the cut when there is none).
+struct OperandShape {
+  std::size_t length = 0;
+  std::size_t cut = 0;
+  std::size_t paren = 0;
+};
+
+OperandShape MeasureOperand(std::string_view text) {
+  constexpr std::size_t kNone = kOperandLength + 1;
+  OperandShape shape{0, kNone, kNone};
+  const std::size_t limit = std::min(text.size(), kOperandLength);
   int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '(') {
+  for (; shape.length < limit; ++shape.length) {
+    const char c = text[shape.length];
+    if (c == '\0') break;
+    if (shape.cut != kNone) continue;
+    if (c == '(') {
       ++depth;
-    } else if (text[i] == ')') {
+      if (shape.paren == kNone) shape.paren = shape.length;
+    } else if (c == ')') {
       --depth;
-    } else if (text[i] == '.' && depth == 0) {
-      const char after = i + 1 < text.size() ? text[i + 1] : '\0';
-      size = (after == 'W' || after == 'S') ? kWordSize : kLongSize;
-      return i;
+    } else if (c == '.' && depth == 0) {
+      shape.cut = shape.length;
     }
   }
-  size = kLongSize;
-  return text.size();
+  if (shape.cut == kNone) shape.cut = shape.length;
+  if (shape.paren == kNone) shape.paren = shape.cut;
+  return shape;
+}
+
+// W or S after the suffix's "." make the absolute size a word.
+std::uint8_t AbsoluteSizeAt(std::string_view text, const OperandShape& shape) {
+  if (shape.cut == shape.length) return kLongSize;
+  const char after =
+      shape.cut + 1 < shape.length ? text[shape.cut + 1] : '\0';
+  return (after == 'W' || after == 'S') ? kWordSize : kLongSize;
 }
 
 // The character at i, or the terminator for any position past the end.
@@ -79,15 +101,15 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
   op.mode = OperandMode::kNoOperand;
   op.indexKind = kIndexNone;
 
+  const OperandShape shape = MeasureOperand(text);
   // The length as received: a suffix cut below does not shorten it, so D0.W
   // is no register.
-  const std::size_t len =
-      TextLength(text.data(), std::min(text.size(), kOperandLength));
+  const std::size_t len = shape.length;
   if (len == 0) return;
 
   // Everything below reads the text with its suffix cut off.
-  const std::string_view cut =
-      text.substr(0, CutAbsoluteSuffix(text.substr(0, len), absolute_size_));
+  absolute_size_ = AbsoluteSizeAt(text, shape);
+  const std::string_view cut = text.substr(0, shape.cut);
   auto fail = [&](ErrorCode code) {
     op.mode = OperandMode::kNoOperand;
     errors_.ReportError(op.column, code);
@@ -162,9 +184,8 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
     }
   }
 
-  const std::size_t paren = cut.find('(');
-  if (paren != std::string_view::npos && paren > 0 &&
-      cut[paren - 1] != '+') {
+  const std::size_t paren = shape.paren;
+  if (paren < cut.size() && paren > 0 && cut[paren - 1] != '+') {
     if (pass_.PassTwo) evaluator_.Evaluate(cut.substr(0, paren), op.value);
     const std::string_view part = cut.substr(paren);
     // The base register: the second and third characters of the part.
@@ -179,7 +200,8 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
       std::string_view index = part.substr(kPlainRegisterPart);
       if (index.back() != ')') return fail(ErrorCode::kAddressMode);
       index.remove_suffix(1);
-      index = index.substr(0, FindSizeSuffix(index, op.indexSize));
+      index = index.substr(
+          0, FindSizeSuffix(index.data(), index.size(), op.indexSize));
       if (op.indexSize == kByteSize) return fail(ErrorCode::kOperandSize);
       const char x0 = CharAt(index, 0);
       const char x1 = CharAt(index, 1);
@@ -256,24 +278,8 @@ std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
 }
 
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size) {
-  const std::size_t cut =
-      FindSizeSuffix(std::string_view(text.data(),
-                                      TextLength(text.data(), text.size())),
-                     size);
+  const std::size_t cut = FindSizeSuffix(text.data(), text.size(), size);
   if (cut < text.size()) text[cut] = '\0';
-}
-
-std::size_t FindSizeSuffix(std::string_view text, std::uint8_t& size) {
-  const std::size_t dot = text.find('.');
-  if (dot == std::string_view::npos) {
-    size = kWordSize;
-    return text.size();
-  }
-  const char after = CharAt(text, dot + 1);
-  size = (after == 'B' || after == 'S') ? kByteSize
-         : after == 'L'                 ? kLongSize
-                                        : kWordSize;
-  return dot;
 }
 
 }  // namespace vasko

@@ -57,9 +57,24 @@ std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
 // Cuts text (zero-terminated within the span) at its first "."; size is 1
 // for B or S after it, 4 for L, else 2.
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);
-// The same on a text that stays as it is: returns where the cut falls (the
-// whole length when there is no ".").
-std::size_t FindSizeSuffix(std::string_view text, std::uint8_t& size);
+// The same on a text that stays as it is (ending at a zero or after
+// capacity characters): returns where the cut falls, the text's length when
+// there is no ".".
+inline std::size_t FindSizeSuffix(const char* text, std::size_t capacity,
+                                  std::uint8_t& size) {
+  constexpr std::uint8_t kByte = 1, kWord = 2, kLong = 4;
+  std::size_t i = 0;
+  for (; i < capacity && text[i] != '\0'; ++i) {
+    if (text[i] != '.') continue;
+    const char after = i + 1 < capacity ? text[i + 1] : '\0';
+    size = (after == 'B' || after == 'S') ? kByte
+           : after == 'L'                 ? kLong
+                                          : kWord;
+    return i;
+  }
+  size = kWord;
+  return i;
+}
 
 }  // namespace vasko
 

@@ -1,6 +1,7 @@
 #include "assembler/source/source_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -17,6 +18,21 @@ constexpr char kQuote = '\'';
 constexpr std::string_view kEndOpcode = "END";
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the text of n characters ends: at its first zero, or n. Eight at a
+// time while none of them is a zero.
+std::size_t TextEnd(const char* text, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+  }
+  while (i < n && text[i] != '\0') ++i;
+  return i;
+}
 
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
 // line, so no position ever passes it.
@@ -159,11 +175,7 @@ std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
   if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.
-  const void* const zero = std::memchr(line_.LineBuffer.data(), '\0', n);
-  return zero == nullptr
-             ? n
-             : static_cast<std::size_t>(static_cast<const char*>(zero) -
-                                        line_.LineBuffer.data());
+  return TextEnd(line_.LineBuffer.data(), n);
 }
 
 void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {
