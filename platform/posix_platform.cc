@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -291,21 +292,28 @@ constexpr bool EndsLine(char c) {
   return c == '\n' || c == '\r' || c == kEndOfFileByte;
 }
 
-// The first CR, LF or ^Z in [p, stop), or stop; eight bytes at a time where
-// none of them is such a byte.
+// The first CR, LF or ^Z in [p, stop), or stop; eight bytes at a time.
 const char* FindLineEnd(const char* p, const char* stop) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   constexpr std::uint64_t kLineFeeds = kOnes * '\n';
   constexpr std::uint64_t kReturns = kOnes * '\r';
   constexpr std::uint64_t kControlZs = kOnes * kEndOfFileByte;
-  // Nonzero exactly when some byte of v is zero.
-  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  // The high bit of each zero byte of v, and perhaps of bytes after one:
+  // the borrow runs towards the later bytes only, so the first flag is
+  // exact.
+  auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if ((has_zero(word ^ kLineFeeds) | has_zero(word ^ kReturns) |
-         has_zero(word ^ kControlZs)) != 0) {
+    const std::uint64_t flags = zero_flags(word ^ kLineFeeds) |
+                                zero_flags(word ^ kReturns) |
+                                zero_flags(word ^ kControlZs);
+    if (flags != 0) {
+      // Memory order is significance order only on a little-endian machine.
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(flags) / 8;
+      }
       break;
     }
     p += sizeof word;

@@ -54,6 +54,14 @@ class OperandClassifier {
 std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
                              std::uint16_t& length, bool passTwo);
 
+// The size that the character after a suffix's "." gives.
+constexpr std::uint8_t SuffixSize(char letter) {
+  constexpr std::uint8_t kByte = 1, kWord = 2, kLong = 4;
+  return (letter == 'B' || letter == 'S') ? kByte
+         : letter == 'L'                  ? kLong
+                                          : kWord;
+}
+
 // Cuts text (zero-terminated within the span) at its first "."; size is 1
 // for B or S after it, 4 for L, else 2.
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);
@@ -62,17 +70,13 @@ void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);
 // there is no ".".
 inline std::size_t FindSizeSuffix(const char* text, std::size_t capacity,
                                   std::uint8_t& size) {
-  constexpr std::uint8_t kByte = 1, kWord = 2, kLong = 4;
   std::size_t i = 0;
   for (; i < capacity && text[i] != '\0'; ++i) {
     if (text[i] != '.') continue;
-    const char after = i + 1 < capacity ? text[i + 1] : '\0';
-    size = (after == 'B' || after == 'S') ? kByte
-           : after == 'L'                 ? kLong
-                                          : kWord;
+    size = SuffixSize(i + 1 < capacity ? text[i + 1] : '\0');
     return i;
   }
-  size = kWord;
+  size = SuffixSize('\0');
   return i;
 }
 

@@ -1,5 +1,6 @@
 #include "assembler/source/source_reader.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,19 +20,26 @@ constexpr std::string_view kEndOpcode = "END";
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Where the text of n characters ends: at its first zero, or n. Eight at a
-// time while none of them is a zero.
-std::size_t TextEnd(const char* text, std::size_t n) {
+// The length of a text that is known to end with a zero within its array,
+// at least eight bytes before the array's end; eight bytes at a time.
+std::size_t TerminatedLength(const char* text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+  for (;; i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, text + i, sizeof word);
-    if (((word - kOnes) & ~word & kHighs) != 0) break;
+    // The high bit of each zero byte, and perhaps of bytes after one: the
+    // borrow runs towards the later bytes only, so the first flag is exact.
+    const std::uint64_t flags = (word - kOnes) & ~word & kHighs;
+    if (flags == 0) continue;
+    // Memory order is significance order only on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little) {
+      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    }
+    while (text[i] != '\0') ++i;
+    return i;
   }
-  while (i < n && text[i] != '\0') ++i;
-  return i;
 }
 
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
@@ -175,7 +183,8 @@ std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
   if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.
-  return TextEnd(line_.LineBuffer.data(), n);
+  static_assert(kMaxLineLength + sizeof(std::uint64_t) < kLineBufferSize);
+  return TerminatedLength(line_.LineBuffer.data());
 }
 
 void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {
