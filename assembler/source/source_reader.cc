@@ -1,5 +1,6 @@
 #include "assembler/source/source_reader.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,27 @@ constexpr char kQuote = '\'';
 constexpr std::string_view kEndOpcode = "END";
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What a character may mean to the split outside quotes: a field end (the
+// line end, a blank or a tab), or one of the characters that an operand
+// treats specially (comma, quote, parentheses). Any other character is
+// simply copied.
+enum CharClass : std::uint8_t { kPlain = 0, kEndsField = 1, kOperandMark = 2 };
+
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : {'\0', ' ', '\t'}) {
+    classes[static_cast<unsigned char>(c)] = kEndsField;
+  }
+  for (const char c : {',', kQuote, '(', ')'}) {
+    classes[static_cast<unsigned char>(c)] = kOperandMark;
+  }
+  return classes;
+}();
+
+constexpr std::uint8_t ClassOf(char c) {
+  return kCharClasses[static_cast<unsigned char>(c)];
+}
 
 // The length of a text that is known to end with a zero within its array,
 // at least eight bytes before the array's end; eight bytes at a time.
@@ -60,12 +82,12 @@ class Splitter {
 
     SkipBlanks();
     if (AtFieldsEnd()) return;
-    line_.OpcodeColumn = pos_;
+    line_.OpcodeColumn = Column();
     CopyIdentifier(fields.Opcode);
 
     SkipBlanks();
     if (AtFieldsEnd()) return;
-    line_.SrcColumn = pos_;
+    line_.SrcColumn = Column();
     depth_ = 0;
     if (Next() == kQuote) {
       CopyString(fields.SrcOperand);
@@ -75,7 +97,7 @@ class Splitter {
     if (!OperandComma(Next())) return;
 
     ++pos_;
-    line_.DstColumn = pos_;
+    line_.DstColumn = Column();
     CopySecondOperand(fields.DstOperand);
   }
 
@@ -89,12 +111,18 @@ class Splitter {
   void SkipBlanks() {
     while (IsBlank(Next())) ++pos_;
   }
-  void TooLong() { errors_.ReportError(pos_, ErrorCode::kIdentifierTooLong); }
+  // Positions stay below the buffer's size, so every one is a column.
+  static_assert(kLineBufferSize <= UINT16_MAX);
+  std::uint16_t Column() const { return static_cast<std::uint16_t>(pos_); }
+  void TooLong() {
+    errors_.ReportError(Column(), ErrorCode::kIdentifierTooLong);
+  }
 
-  // Label or opcode: upper-cased, the first kIdentifierLength kept.
+  // Label or opcode: upper-cased, the first kIdentifierLength kept. No
+  // quote has been met yet, so a blank always ends the field.
   void CopyIdentifier(LabelText& field) {
     std::size_t n = 0;
-    while (n < kIdentifierLength && !FieldEnd(Next())) {
+    while (n < kIdentifierLength && ClassOf(Next()) != kEndsField) {
       field[n++] = UpperCase(text_[pos_++]);
     }
     field[n] = '\0';
@@ -121,8 +149,15 @@ class Splitter {
   // quoted text is kept.
   void CopyFirstOperand(OperandText& field) {
     std::size_t n = 0;
-    while (n < kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
-      const char c = text_[pos_++];
+    while (n < kOperandLength) {
+      const char c = Next();
+      if (ClassOf(c) == kPlain) {
+        field[n++] = quoted_ ? c : UpperCase(c);
+        ++pos_;
+        continue;
+      }
+      if (FieldEnd(c) || OperandComma(c)) break;
+      ++pos_;
       if (c == kQuote) quoted_ = !quoted_;
       if (quoted_) {
         field[n++] = c;
@@ -139,10 +174,11 @@ class Splitter {
     }
   }
 
-  // Runs to the next blank, commas, quotes and parentheses included.
+  // Runs to the next blank, commas, quotes and parentheses included. Only
+  // a comma outside quotes leads here, so a blank always ends the field.
   void CopySecondOperand(OperandText& field) {
     std::size_t n = 0;
-    while (n < kOperandLength && !FieldEnd(Next())) {
+    while (n < kOperandLength && ClassOf(Next()) != kEndsField) {
       field[n++] = UpperCase(text_[pos_++]);
     }
     field[n] = '\0';
@@ -152,7 +188,7 @@ class Splitter {
   SourceLine& line_;
   const char* text_;
   ErrorSink& errors_;
-  std::uint16_t pos_ = 0;
+  std::size_t pos_ = 0;
   bool quoted_ = false;
   int depth_ = 0;
 };
