@@ -1,6 +1,7 @@
 #include "assembler/operands/classify.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "assembler/operands/register_mask.h"
@@ -54,24 +55,41 @@ struct OperandShape {
   std::size_t paren = 0;
 };
 
+// The characters that MeasureOperand looks at; any other is passed over.
+constexpr std::array<bool, 256> kShapeMarks = [] {
+  std::array<bool, 256> marks{};
+  for (const char c : {'\0', '(', ')', '.'}) {
+    marks[static_cast<unsigned char>(c)] = true;
+  }
+  return marks;
+}();
+
 OperandShape MeasureOperand(std::string_view text) {
   constexpr std::size_t kNone = kOperandLength + 1;
   OperandShape shape{0, kNone, kNone};
   const std::size_t limit = std::min(text.size(), kOperandLength);
   int depth = 0;
-  for (; shape.length < limit; ++shape.length) {
-    const char c = text[shape.length];
+  std::size_t i = 0;
+  // Up to the suffix's ".": parentheses counted, the first "(" noted.
+  for (; i < limit; ++i) {
+    const char c = text[i];
+    if (!kShapeMarks[static_cast<unsigned char>(c)]) continue;
     if (c == '\0') break;
-    if (shape.cut != kNone) continue;
     if (c == '(') {
       ++depth;
-      if (shape.paren == kNone) shape.paren = shape.length;
+      if (shape.paren == kNone) shape.paren = i;
     } else if (c == ')') {
       --depth;
-    } else if (c == '.' && depth == 0) {
-      shape.cut = shape.length;
+    } else if (depth == 0) {
+      shape.cut = i;
+      break;
     }
   }
+  // After it, only the end counts.
+  if (shape.cut != kNone) {
+    while (i < limit && text[i] != '\0') ++i;
+  }
+  shape.length = i;
   if (shape.cut == kNone) shape.cut = shape.length;
   if (shape.paren == kNone) shape.paren = shape.cut;
   return shape;
