@@ -148,7 +148,8 @@ class SignalWatch {
 struct PosixConsole::Impl {
   int in_fd;
   int out_fd;
-  std::vector<char> output;
+  std::array<char, kConsoleBufferBytes> output{};
+  std::size_t output_length = 0;
   std::array<char, kInputBufferBytes> input{};
   std::size_t input_position = 0;
   std::size_t input_length = 0;
@@ -225,26 +226,29 @@ PosixConsole::PosixConsole(int in_fd, int out_fd)
     : impl_(std::make_unique<Impl>()) {
   impl_->in_fd = in_fd;
   impl_->out_fd = out_fd;
-  impl_->output.reserve(kConsoleBufferBytes);
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
 
 void PosixConsole::Write(std::string_view text) {
-  auto& out = impl_->output;
-  if (out.size() + text.size() > kConsoleBufferBytes) {
+  Impl& impl = *impl_;
+  if (text.empty()) return;  // its data may be no pointer at all
+  if (impl.output_length + text.size() > kConsoleBufferBytes) {
     Flush();
     if (text.size() > kConsoleBufferBytes) {
-      WriteAll(impl_->out_fd, text.data(), text.size());
+      WriteAll(impl.out_fd, text.data(), text.size());
       return;
     }
   }
-  out.insert(out.end(), text.begin(), text.end());
+  std::memcpy(impl.output.data() + impl.output_length, text.data(),
+              text.size());
+  impl.output_length += text.size();
 }
 
 void PosixConsole::WriteChar(char c) {
-  if (impl_->output.size() >= kConsoleBufferBytes) Flush();
-  impl_->output.push_back(c);
+  Impl& impl = *impl_;
+  if (impl.output_length == kConsoleBufferBytes) Flush();
+  impl.output[impl.output_length++] = c;
 }
 
 std::string PosixConsole::ReadFileName() {
@@ -276,10 +280,10 @@ char PosixConsole::WaitKey() {
 }
 
 void PosixConsole::Flush() {
-  auto& out = impl_->output;
-  if (out.empty()) return;
-  WriteAll(impl_->out_fd, out.data(), out.size());
-  out.clear();
+  Impl& impl = *impl_;
+  if (impl.output_length == 0) return;
+  WriteAll(impl.out_fd, impl.output.data(), impl.output_length);
+  impl.output_length = 0;
 }
 
 // ---------------------------------------------------------------------------
