@@ -264,6 +264,35 @@ TEST_F(PosixFilesTest, ReadLineDeliversWhatTheCharacterReadsDeliver) {
   }
 }
 
+TEST_F(PosixFilesTest, ReadLineKeepsTheFirstCharactersAndEndsAtTheFileEnd) {
+  struct Case {
+    std::string bytes;
+    std::vector<LineRead> lines;  // at capacity 4
+  };
+  const Case cases[] = {
+      {"", {{"", true}}},
+      {"AB\r\nCD", {{"AB", false}, {"CD", true}}},
+      {"AB\n", {{"AB", false}, {"", true}}},
+      {"\r\r\n\n\n\r", {{"", false}, {"", false}, {"", false}, {"", false},
+                         {"", false}, {"", true}}},
+      {"ABCDEF\rG", {{"ABCD", false}, {"G", true}}},
+      {"ABCD\nEFGH", {{"ABCD", false}, {"EFGH", true}}},
+      {"AB\x1a" "CD\n", {{"AB", true}}},
+      {"ABCDE\x1a", {{"ABCD", true}}},
+      {std::string("A\0B\n\0", 5), {{std::string("A\0B", 3), false},
+                                    {std::string(1, '\0'), true}}},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile("E.TXT", c.bytes);
+    auto by_lines = files_.Open("E.TXT");
+    auto by_chars = files_.Open("E.TXT");
+    ASSERT_NE(by_lines, nullptr);
+    ASSERT_NE(by_chars, nullptr);
+    EXPECT_EQ(ReadAllLines(*by_lines, 4, false), c.lines) << c.bytes;
+    EXPECT_EQ(ReadAllLines(*by_chars, 4, true), c.lines) << c.bytes;
+  }
+}
+
 TEST_F(PosixFilesTest, ReadLineAndReadCharContinueFromTheSamePlace) {
   dir_.WriteFile("MIX.TXT", "AB\r\nCD\rE\x1a" "F");
   auto file = files_.Open("MIX.TXT");
