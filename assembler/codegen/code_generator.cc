@@ -330,7 +330,11 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
 
 void CodeGenerator::CheckPseudoOperands(LineKind kind,
                                         const SourceFields& fields) {
-  if (!SuffixNamesASize(fields.Opcode)) {
+  // DC and DS take a size; the others have none (END.W does not even end
+  // the source, which only a bare END does).
+  const bool sized = kind == LineKind::kDc || kind == LineKind::kDs;
+  if (!SuffixNamesASize(fields.Opcode) ||
+      (!sized && HasSizeSuffix(TextView(fields.Opcode)))) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
   // END may name a start address, which the S-records do not carry.

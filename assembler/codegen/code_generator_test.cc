@@ -266,6 +266,11 @@ TEST(CodegenPassTwo, PseudoOperationFaults) {
       {"MOVE.Q D0,D1", {{Field::kOpcode, E::kOperandSize}}, "3200", 2},
       {"EXG.X D0,D1", {{Field::kOpcode, E::kOperandSize}}, "C141", 2},
       {"NOP.WW", {{Field::kOpcode, E::kOperandSize}}, "4E71", 2},
+      {"ORG.L $100", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"EQU.W 1", {{Field::kOpcode, E::kOperandSize}}, "00000001", 0},
+      {"EVEN.W", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"END.W", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"DS.L 2", {}, "00", 2},
       // END may name a start address.
       {"END START", {}, "", 0},
   };

@@ -90,11 +90,13 @@ class Splitter {
     line_.SrcColumn = Column();
     depth_ = 0;
     if (Next() == kQuote) {
-      CopyString(fields.SrcOperand);
-      return;  // a string operand never has a second operand
+      // A comma right after the closing quote starts a second operand, so
+      // that the line's user can tell it is not taken.
+      if (!CopyString(fields.SrcOperand) || Next() != ',') return;
+    } else {
+      CopyFirstOperand(fields.SrcOperand);
+      if (!OperandComma(Next())) return;
     }
-    CopyFirstOperand(fields.SrcOperand);
-    if (!OperandComma(Next())) return;
 
     ++pos_;
     line_.DstColumn = Column();
@@ -132,8 +134,9 @@ class Splitter {
     }
   }
 
-  // Kept as typed, blanks and commas included, up to the closing quote.
-  void CopyString(OperandText& field) {
+  // Kept as typed, blanks and commas included, up to the closing quote;
+  // true when that quote ended it.
+  bool CopyString(OperandText& field) {
     std::size_t n = 0;
     field[n++] = text_[pos_++];  // the opening quote
     char c;
@@ -143,6 +146,7 @@ class Splitter {
     } while (c != kQuote && c != '\0' && n < kStringCopyLimit);
     field[n] = '\0';
     if (n == kStringCopyLimit) TooLong();
+    return c == kQuote;
   }
 
   // Ends at a blank or comma outside quotes and parentheses; the case of
