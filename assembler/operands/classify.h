@@ -49,10 +49,9 @@ class OperandClassifier {
   std::uint8_t absolute_size_ = 4;
 };
 
-// Adds the operand's extension bytes to length and returns twice that count
-// (its hexadecimal digits). A register list counts 2 bytes in pass 1 only.
-std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
-                             std::uint16_t& length, bool passTwo);
+// The bytes of the operand's extension words. A register list has one word:
+// MOVEM's mask, or a zero word where no instruction takes it.
+std::uint16_t ExtensionBytes(OperandMode mode, std::uint8_t size);
 
 // The size that the character after a suffix's "." gives.
 constexpr std::uint8_t SuffixSize(char letter) {
