@@ -849,6 +849,8 @@ constexpr ModeSet Bit(Mode m) { return ModeSet{1} << ModeNumber(m); }
 constexpr ModeSet kDn = Bit(Mode::kDataReg);
 constexpr ModeSet kAn = Bit(Mode::kAddrReg);
 
+constexpr bool kPlacedAnyway = true;
+
 struct RegisterPart {
   Side side = Side::kNone;
   ModeSet accepted = 0;
@@ -937,6 +939,11 @@ using E = ErrorCode;
 using S = Side;
 using F = RegField;
 
+// A row is its key, then a rule function or an operand rule: reg =
+// {operand, register kinds it must be, field of its number, error}, ea =
+// {operand, kinds the field refuses}, unusedDst, noByte (at the opcode),
+// size = Sizes(byte, word, long bits). A refused operand is reported at
+// its own column, an absent one once at the opcode.
 constexpr Rule kRules[] = {
     {{.notFormat = kFmtBranch}, CheckSize},
     {{.notFormat = kAllBits, .notOperands = kAllBits}, NoOperands},
@@ -945,12 +952,12 @@ constexpr Rule kRules[] = {
     // SWAP Dn (PEA shares the word and is a control instruction).
     {{.notOperands = kOpControl, .word = kWordSwap},
      nullptr,
-     {.reg = {S::kSrc, kDn, F::kLow, E::kOperandFormat, true},
+     {.reg = {S::kSrc, kDn, F::kLow, E::kOperandFormat, kPlacedAnyway},
       .unusedDst = true}},
     // UNLK An.
     {{.word = kWordUnlk},
      nullptr,
-     {.reg = {S::kSrc, kAn, F::kLow, E::kOperandFormat, true},
+     {.reg = {S::kSrc, kAn, F::kLow, E::kOperandFormat, kPlacedAnyway},
       .unusedDst = true}},
     {{.format = kFmtPair | kFmtAreg}, RegisterPair},
     {{.format = kFmtQuick}, QuickCount},
