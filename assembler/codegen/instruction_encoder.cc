@@ -406,36 +406,6 @@ void CheckSize(Encoding& e) {
   }
 }
 
-// The returns, TRAPV, NOP, RESET and ILLEGAL take no operand.
-void NoOperands(Encoding& e) {
-  e.Unused(e.Src());
-  e.Unused(e.Dst());
-}
-
-// STOP #data, a word.
-void Stop(Encoding& e) {
-  OperandInfo& src = e.Src();
-  if (src.mode == Mode::kImmediate) {
-    e.CheckImmediate(src, kSizeWord);
-  } else {
-    e.Refuse(src, ErrorCode::kOperandFormat);
-  }
-  e.Unused(e.Dst());
-}
-
-// LINK An,#displacement, a word.
-void Link(Encoding& e) {
-  OperandInfo& src = e.Src();
-  OperandInfo& dst = e.Dst();
-  e.s.OpWord |= Reg(src);
-  if (src.mode != Mode::kAddrReg) e.Refuse(src, ErrorCode::kModeNotAllowed);
-  if (dst.mode == Mode::kImmediate) {
-    e.CheckImmediate(dst, kSizeWord);
-  } else {
-    e.Refuse(dst, ErrorCode::kModeNotAllowed);
-  }
-}
-
 // ABCD, SBCD, ADDX, SUBX: Dy,Dx or -(Ay),-(Ax); CMPM (Ay)+,(Ax)+.
 void RegisterPair(Encoding& e) {
   OperandInfo& src = e.Src();
@@ -835,10 +805,11 @@ void DecrementBranch(Encoding& e) {
 
 // ---------------------------------------------------------------------------
 // The rules that are data: an operand that must be a register of given
-// kinds (its number placed in a field), an operand through the
-// effective-address field with a forbidden set, an operand that must be
-// absent, the byte form refused, the size field. The parts run in that
-// order; the effective address only once the register is right.
+// kinds (its number placed in a field), an immediate of a given size, an
+// operand through the effective-address field with a forbidden set, an
+// operand that must be absent, the byte form refused, the size field. The
+// parts run in that order; the effective address only once the register
+// is right.
 
 enum class Side : std::uint8_t { kNone, kSrc, kDst };
 enum class RegField : std::uint8_t { kNone, kHigh, kLow };  // 11-9, 2-0
@@ -859,6 +830,13 @@ struct RegisterPart {
   bool placeAlways = false;  // the field is set whatever the operand
 };
 
+// An immediate of a fixed size.
+struct ImmediatePart {
+  Side side = Side::kNone;
+  std::uint8_t size = kSizeWord;
+  ErrorCode error = ErrorCode::kOperandFormat;
+};
+
 struct EaPart {
   Side side = Side::kNone;
   std::uint16_t forbidden = kForbidNone;
@@ -871,7 +849,9 @@ struct SizePart {
 
 struct OperandRule {
   RegisterPart reg{};
+  ImmediatePart imm{};
   EaPart ea{};
+  bool unusedSrc = false;
   bool unusedDst = false;
   NoByte noByte = NoByte::kNever;
   SizePart size{};
@@ -898,9 +878,18 @@ void ApplyOperandRule(Encoding& e, const OperandRule& r) {
     }
     if (!registerRight) e.Refuse(op, r.reg.error);
   }
+  if (r.imm.side != Side::kNone) {
+    OperandInfo& op = Operand(e, r.imm.side);
+    if (op.mode == Mode::kImmediate) {
+      e.CheckImmediate(op, r.imm.size);
+    } else {
+      e.Refuse(op, r.imm.error);
+    }
+  }
   if (r.ea.side != Side::kNone && registerRight) {
     e.EncodeEA(Operand(e, r.ea.side), r.ea.forbidden);
   }
+  if (r.unusedSrc) e.Unused(e.Src());
   if (r.unusedDst) e.Unused(e.Dst());
   const bool noByte =
       r.noByte == NoByte::kAlways ||
@@ -940,15 +929,26 @@ using S = Side;
 using F = RegField;
 
 // A row is its key, then a rule function or an operand rule: reg =
-// {operand, register kinds it must be, field of its number, error}, ea =
-// {operand, kinds the field refuses}, unusedDst, noByte (at the opcode),
-// size = Sizes(byte, word, long bits). A refused operand is reported at
+// {operand, register kinds it must be, field of its number, error}, imm =
+// {operand, size, error}, ea = {operand, kinds the field refuses},
+// unusedSrc, unusedDst, noByte (at the opcode), size = Sizes(byte, word,
+// long bits). A refused operand is reported at
 // its own column, an absent one once at the opcode.
 constexpr Rule kRules[] = {
     {{.notFormat = kFmtBranch}, CheckSize},
-    {{.notFormat = kAllBits, .notOperands = kAllBits}, NoOperands},
-    {{.word = kWordStop}, Stop},
-    {{.word = kWordLink}, Link},
+    // The returns, TRAPV, NOP, RESET and ILLEGAL.
+    {{.notFormat = kAllBits, .notOperands = kAllBits},
+     nullptr,
+     {.unusedSrc = true, .unusedDst = true}},
+    // STOP #data.
+    {{.word = kWordStop},
+     nullptr,
+     {.imm = {S::kSrc, kSizeWord, E::kOperandFormat}, .unusedDst = true}},
+    // LINK An,#displacement.
+    {{.word = kWordLink},
+     nullptr,
+     {.reg = {S::kSrc, kAn, F::kLow, E::kModeNotAllowed, kPlacedAnyway},
+      .imm = {S::kDst, kSizeWord, E::kModeNotAllowed}}},
     // SWAP Dn (PEA shares the word and is a control instruction).
     {{.notOperands = kOpControl, .word = kWordSwap},
      nullptr,
