@@ -1,6 +1,10 @@
 #include "assembler/codegen/instruction_encoder.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "assembler/operands/classify.h"
 #include "assembler/operands/register_mask.h"
@@ -1050,6 +1054,59 @@ constexpr bool Applies(const Key& k, std::uint16_t format,
          (operands & k.notOperands) == 0 && (k.word == 0 || word == k.word);
 }
 
+static_assert(std::size(kRules) <= 64, "a rule set is one 64-bit word");
+
+using RuleSet = std::uint64_t;  // bit i: kRules[i]
+
+constexpr int kKeyBits = 32;  // the format bits above the operand bits
+
+constexpr std::uint32_t KeyBits(std::uint16_t format, std::uint16_t operands) {
+  return (std::uint32_t{format} << 16) | operands;
+}
+
+// The candidates by the bits an entry has: the rules that need each bit,
+// and those that need none. Only these are matched in full.
+struct RuleIndex {
+  RuleSet needNoBit = 0;
+  std::array<RuleSet, kKeyBits> needBit{};
+};
+
+constexpr RuleIndex IndexRules() {
+  RuleIndex index;
+  for (std::size_t i = 0; i < std::size(kRules); ++i) {
+    const std::uint32_t needed =
+        KeyBits(kRules[i].key.format, kRules[i].key.operands);
+    const RuleSet rule = RuleSet{1} << i;
+    if (needed == 0) {
+      index.needNoBit |= rule;
+    } else {
+      // Any one of the bits a rule needs makes it a candidate.
+      index.needBit[static_cast<std::size_t>(std::countr_zero(needed))] |= rule;
+    }
+  }
+  return index;
+}
+
+constexpr RuleIndex kRuleIndex = IndexRules();
+
+RuleSet RulesFor(std::uint16_t format, std::uint16_t operands,
+                 std::uint16_t word) {
+  RuleSet candidates = kRuleIndex.needNoBit;
+  for (std::uint32_t bits = KeyBits(format, operands); bits != 0;
+       bits &= bits - 1) {
+    candidates |=
+        kRuleIndex.needBit[static_cast<std::size_t>(std::countr_zero(bits))];
+  }
+  RuleSet rules = 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const int i = std::countr_zero(candidates);
+    if (Applies(kRules[i].key, format, operands, word)) {
+      rules |= RuleSet{1} << i;
+    }
+  }
+  return rules;
+}
+
 }  // namespace
 
 bool HasSizeSuffix(std::string_view opcode) {
@@ -1060,16 +1117,29 @@ InstructionEncoder::InstructionEncoder(LineState& state, const SourceLine& line,
                                        ErrorSink& errors)
     : s_(state), line_(line), errors_(errors) {}
 
+std::uint64_t InstructionEncoder::RulesOfEntry() {
+  // The entry's three words as one key, spread over the slots; a collision
+  // only matches the rules again.
+  constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15u;
+  constexpr int kSlotShift = 64 - std::countr_zero(kRuleCacheSlots);
+  const std::uint64_t key = std::uint64_t{s_.OpWord} |
+                            (std::uint64_t{s_.FormatFlags} << 16) |
+                            (std::uint64_t{s_.OperandFlags} << 32);
+  CachedRules& slot = ruleCache_[(key * kSpread) >> kSlotShift];
+  if (slot.key != key) {
+    slot.key = key;
+    slot.rules = RulesFor(s_.FormatFlags, s_.OperandFlags, s_.OpWord);
+  }
+  return slot.rules;
+}
+
 void InstructionEncoder::Encode(const InstructionLayout& layout,
                                 LongHex locationCounter,
                                 std::string_view srcText,
                                 std::string_view dstText, ObjectCode& code) {
   Encoding e(s_, line_, errors_, layout, locationCounter, srcText, dstText);
-  const std::uint16_t format = s_.FormatFlags;
-  const std::uint16_t operands = s_.OperandFlags;
-  const std::uint16_t base = s_.OpWord;
-  for (const Rule& rule : kRules) {
-    if (!Applies(rule.key, format, operands, base)) continue;
+  for (RuleSet rules = RulesOfEntry(); rules != 0; rules &= rules - 1) {
+    const Rule& rule = kRules[std::countr_zero(rules)];
     if (rule.apply != nullptr) {
       rule.apply(e);
     } else {

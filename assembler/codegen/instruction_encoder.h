@@ -5,6 +5,9 @@
 #ifndef VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 #define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "assembler/codegen/instruction_layout.h"
@@ -35,9 +38,19 @@ class InstructionEncoder {
               ObjectCode& code);
 
  private:
+  // The rules that apply to an opcode entry (bit i: rule i) depend on the
+  // entry alone: kept per entry, so that a line matches none of them.
+  struct CachedRules {
+    std::uint64_t key = ~std::uint64_t{0};  // no entry has this
+    std::uint64_t rules = 0;
+  };
+  static constexpr std::size_t kRuleCacheSlots = 256;
+  std::uint64_t RulesOfEntry();
+
   LineState& s_;
   const SourceLine& line_;
   ErrorSink& errors_;
+  std::array<CachedRules, kRuleCacheSlots> ruleCache_{};
 };
 
 }  // namespace vasko

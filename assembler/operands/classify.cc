@@ -265,25 +265,6 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
                                         : OperandMode::kAbsLong;
 }
 
-std::uint16_t ExtensionBytes(OperandMode mode, std::uint8_t size) {
-  switch (mode) {
-    case OperandMode::kDisplacement:
-    case OperandMode::kIndexed:
-    case OperandMode::kAbsShort:
-    case OperandMode::kPcDisplacement:
-    case OperandMode::kPcIndexed:
-    case OperandMode::kRegisterList:
-      return 2;
-    case OperandMode::kAbsLong:
-      return 4;
-    case OperandMode::kImmediate:
-      // A byte immediate still takes a whole word.
-      return size == kLongSize ? 4 : 2;
-    default:
-      return 0;
-  }
-}
-
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size) {
   const std::size_t cut = FindSizeSuffix(text.data(), text.size(), size);
   if (cut < text.size()) text[cut] = '\0';
