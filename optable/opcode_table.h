@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assembler/errors/error_code.h"
+#include "common/error_code.h"
 #include "optable/opcode_record.h"
 #include "platform/platform.h"
 

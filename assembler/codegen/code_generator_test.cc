@@ -17,7 +17,6 @@ using codegen_test::Assemble;
 using codegen_test::Expected;
 using codegen_test::Field;
 using codegen_test::LineResult;
-using codegen_test::Reported;
 using E = ErrorCode;
 
 TEST(CodegenAdvanceLocation, WrapsModulo32Bits) {
@@ -68,7 +67,7 @@ TEST(CodegenPassOne, LabelAloneDefinesNothing) {
   EXPECT_EQ(r[0].pass1Advance, 0u);
   EXPECT_EQ(
       r[1].errors,
-      (std::vector<Reported>{{r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
+      (std::vector<ReportedError>{{r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
 }
 
 // The label takes the odd address; the instruction starts at the next even
@@ -140,9 +139,9 @@ TEST(CodegenPassOne, EquAndEndLabels) {
 TEST(CodegenPassOne, UnknownMnemonic) {
   const auto r = Assemble(
       {" MOVE.L #1,D0", " DC.B 1", "L MOVX #1,D0", " DC.B 2", " DC.W L"});
-  const Reported noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
-  EXPECT_EQ(r[2].pass1Errors, std::vector<Reported>{noSuch});
-  EXPECT_EQ(r[2].errors, std::vector<Reported>{noSuch});
+  const ReportedError noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
+  EXPECT_EQ(r[2].pass1Errors, std::vector<ReportedError>{noSuch});
+  EXPECT_EQ(r[2].errors, std::vector<ReportedError>{noSuch});
   EXPECT_EQ(r[2].pass1Advance, 0u);
   EXPECT_EQ(r[2].pass2Advance, 0u);
   EXPECT_EQ(r[2].code.AddrDigits, kAddressDigits);
@@ -287,9 +286,9 @@ TEST_P(CodegenForwardValue, ReportsAtTheOperandAndKeepsThePassOneValue) {
   const ForwardCase& c = GetParam();
   const auto r = Assemble(c.lines);
   for (std::size_t i = 0; i < r.size(); ++i) {
-    const std::vector<Reported> expected =
+    const std::vector<ReportedError> expected =
         i == c.faulty ? r[i].Resolve({{Field::kSrc, E::kPassValueMismatch}})
-                      : std::vector<Reported>{};
+                      : std::vector<ReportedError>{};
     EXPECT_EQ(r[i].errors, expected) << c.lines[i];
     EXPECT_EQ(r[i].pass1Advance, r[i].pass2Advance) << c.lines[i];
   }

@@ -3,13 +3,12 @@
 #include <memory>
 
 #include "assembler/codegen/code_generator.h"
-#include "assembler/codegen/pass_state.h"
+#include "assembler/location/pass_state.h"
 #include "assembler/operands/classify.h"
 #include "assembler/operands/expression.h"
 #include "assembler/symbols/symbol_table.h"
 #include "common/text.h"
-#include "optable/opcode_record.h"
-#include "optable/opcode_rows.h"
+#include "optable/opcode_file_bytes.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
@@ -72,9 +71,9 @@ std::string LineResult::Text() const {
   return out;
 }
 
-std::vector<Reported> LineResult::Resolve(
+std::vector<ReportedError> LineResult::Resolve(
     const std::vector<Expected>& expected) const {
-  std::vector<Reported> out;
+  std::vector<ReportedError> out;
   for (const Expected& e : expected) {
     int column = 0;
     switch (e.field) {
@@ -98,12 +97,7 @@ std::vector<Reported> LineResult::Resolve(
 const OpcodeTable& TestOpcodeTable() {
   static const std::unique_ptr<OpcodeTable> table = [] {
     TempDir dir;
-    std::string bytes;
-    for (const OpcodeRecord& row : OpcodeRows()) {
-      const RecordBytes record = EncodeRecord(row);
-      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-    }
-    dir.WriteFile(kOpcodeFileName, bytes);
+    dir.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     PosixFileSystem files(dir.Path(), dir.Path(), dir.Path());
     ScriptedConsole console;
     auto loaded = std::make_unique<OpcodeTable>();

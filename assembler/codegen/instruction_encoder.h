@@ -9,9 +9,9 @@
 
 #include "assembler/codegen/line_state.h"
 #include "assembler/codegen/object_code.h"
-#include "assembler/codegen/pass_state.h"
-#include "assembler/errors/error_code.h"
+#include "assembler/location/pass_state.h"
 #include "assembler/source/source_line.h"
+#include "common/error_code.h"
 #include "common/long_hex.h"
 
 namespace vasko {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "assembler/source/source_reader.h"
 #include "common/text.h"
+#include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -253,6 +256,35 @@ TEST_F(ErrorReporterTest, SummaryCountsTheErrorsOfTheLastPass) {
             "--->  END OF ASSEMBLY\r\n"
             "--->      17 ASSEMBLY ERROR(S).\r\n"
             "\f");
+}
+
+// The reader echoes each line before the reporter shows its errors.
+TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
+  ScriptedConsole console;
+  SourceReader reader(console);
+  ErrorReporter errors(console, reader.Line());
+  TempDir dir;
+  dir.WriteFile("SRC.ASM", "* c\n\nABCDEFGHIJ NOP\n");
+  PosixFileSystem files(dir.Path(), "", "");
+  const std::unique_ptr<InputFile> file = files.Open("SRC.ASM");
+  ASSERT_NE(file, nullptr);
+  bool end = false;
+  SourceFields fields;
+  for (int i = 0; i < 4; ++i) reader.GetLine(*file, errors, end, fields);
+  EXPECT_TRUE(end);
+  EXPECT_EQ(console.Output(),
+            "* c\n"
+            "\n"
+            "ABCDEFGHIJ NOP\n"
+            "\n"
+            "     3   ABCDEFGHIJ NOP\n"
+            "                 ^\n"
+            "Identifier too long -- Truncated!\n"
+            "Hit Any key to continue (^C to Terminate) ...\n"
+            "\n"
+            "\n"
+            "     4   \n"
+            "         Missing END Pseudo-Op.\n");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #ifndef VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 #define VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 
-#include "assembler/errors/error_code.h"
 #include "assembler/source/source_line.h"
+#include "common/error_code.h"
 #include "platform/platform.h"
 
 namespace vasko {

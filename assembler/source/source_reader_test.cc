@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "assembler/errors/error_reporter.h"
+#include "common/recording_errors.h"
 #include "common/text.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
@@ -47,24 +47,6 @@ class MemorySource final : public InputFile {
   std::string bytes_;
   std::size_t pos_ = 0;
   bool eof_ = false;
-};
-
-struct Reported {
-  std::uint16_t column;
-  ErrorCode code;
-  friend bool operator==(const Reported&, const Reported&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Reported& r) {
-  return out << "{" << r.column << ", " << static_cast<int>(r.code) << "}";
-}
-
-class RecordingSink final : public ErrorSink {
- public:
-  void ReportError(std::uint16_t column, ErrorCode code) override {
-    reported.push_back({column, code});
-  }
-  std::vector<Reported> reported;
 };
 
 constexpr ErrorCode kTooLong = ErrorCode::kIdentifierTooLong;
@@ -108,7 +90,7 @@ class SourceReaderTest : public ::testing::Test {
 
   ScriptedConsole console_;
   SourceReader reader_{console_};
-  RecordingSink sink_;
+  RecordingErrors sink_;
 };
 
 struct SplitCase {
@@ -119,7 +101,7 @@ struct SplitCase {
   const char* dst;
   // Columns after the line; a line without the field leaves 0.
   std::uint16_t opcode_column, src_column, dst_column;
-  std::vector<Reported> errors;
+  std::vector<ReportedError> errors;
 };
 
 const SplitCase kSplitCases[] = {
@@ -184,7 +166,7 @@ const SplitCase kSplitCases[] = {
 TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
   for (const SplitCase& c : kSplitCases) {
     SourceReader reader(console_);
-    RecordingSink sink;
+    RecordingErrors sink;
     MemorySource file(std::string(c.line) + "\n");
     SourceFields fields;
     bool end = false;
@@ -198,7 +180,7 @@ TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
     EXPECT_EQ(reader.Line().OpcodeColumn, c.opcode_column);
     EXPECT_EQ(reader.Line().SrcColumn, c.src_column);
     EXPECT_EQ(reader.Line().DstColumn, c.dst_column);
-    EXPECT_EQ(sink.reported, c.errors);
+    EXPECT_EQ(sink.reports, c.errors);
     EXPECT_EQ(TextView(reader.Line().LineBuffer), c.line);
   }
 }
@@ -239,7 +221,7 @@ TEST_F(SourceReaderTest, EveryReadIsCountedAndTheFinalEmptyReadMissesEnd) {
   EXPECT_EQ(reader_.Line().LineNumber, 4);
   EXPECT_TRUE(lines[3].end_of_source);
   EXPECT_EQ(lines[3].opcode, "");
-  EXPECT_EQ(sink_.reported, (std::vector<Reported>{{0, kMissingEnd}}));
+  EXPECT_EQ(sink_.reports, (std::vector<ReportedError>{{0, kMissingEnd}}));
 }
 
 TEST_F(SourceReaderTest, ControlZEndsTheSource) {
@@ -252,7 +234,7 @@ TEST_F(SourceReaderTest, EmptyFileIsOneEmptyRead) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].end_of_source);
   EXPECT_EQ(reader_.Line().LineNumber, 1);
-  EXPECT_EQ(sink_.reported, (std::vector<Reported>{{0, kMissingEnd}}));
+  EXPECT_EQ(sink_.reports, (std::vector<ReportedError>{{0, kMissingEnd}}));
 }
 
 TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
@@ -260,7 +242,7 @@ TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
     const char* bytes;
     const char* opcode;
     const char* src;
-    std::vector<Reported> errors;
+    std::vector<ReportedError> errors;
   };
   const Case cases[] = {
       {" NOP\n MOVE D0,D1", "MOVE", "D0", {{0, kMissingEnd}}},
@@ -273,14 +255,14 @@ TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    sink_.reported.clear();
+    sink_.reports.clear();
     reader_.SetLineNumber(0);
     const std::vector<ReadResult> lines = ReadAll(c.bytes);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[1].end_of_source);
     EXPECT_EQ(lines[1].opcode, c.opcode);
     EXPECT_EQ(lines[1].src, c.src);
-    EXPECT_EQ(sink_.reported, c.errors);
+    EXPECT_EQ(sink_.reports, c.errors);
     EXPECT_EQ(reader_.Line().LineNumber, 2);
   }
 }
@@ -309,30 +291,6 @@ TEST_F(SourceReaderTest, ReadingPastTheEndGivesEmptyEndReads) {
   const ReadResult again = Next(file);
   EXPECT_TRUE(again.end_of_source);
   EXPECT_EQ(again.text, "");
-}
-
-TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
-  ScriptedConsole console;
-  SourceReader reader(console);
-  ErrorReporter errors(console, reader.Line());
-  MemorySource file("* c\n\nABCDEFGHIJ NOP\n");
-  bool end = false;
-  SourceFields fields;
-  for (int i = 0; i < 4; ++i) reader.GetLine(file, errors, end, fields);
-  EXPECT_TRUE(end);
-  EXPECT_EQ(console.Output(),
-            "* c\n"
-            "\n"
-            "ABCDEFGHIJ NOP\n"
-            "\n"
-            "     3   ABCDEFGHIJ NOP\n"
-            "                 ^\n"
-            "Identifier too long -- Truncated!\n"
-            "Hit Any key to continue (^C to Terminate) ...\n"
-            "\n"
-            "\n"
-            "     4   \n"
-            "         Missing END Pseudo-Op.\n");
 }
 
 TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
@@ -368,7 +326,7 @@ TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
       ASSERT_LE(column, kMaxLineLength);
     }
   }
-  for (const Reported& r : sink_.reported) {
+  for (const ReportedError& r : sink_.reports) {
     ASSERT_LE(r.column, kMaxLineLength + 1);
   }
 }
