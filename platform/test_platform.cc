@@ -36,6 +36,23 @@ char ScriptedConsole::WaitKey() {
 
 void ScriptedConsole::Flush() {}
 
+char MemoryInputFile::ReadChar() {
+  if (eof_ || pos_ >= bytes_.size()) {
+    eof_ = true;
+    return '\0';
+  }
+  const char c = bytes_[pos_++];
+  if (c == kEndOfFileByte) {
+    eof_ = true;
+    return '\0';
+  }
+  if (c == '\r') {
+    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+    return kEndOfLine;
+  }
+  return c == '\n' ? kEndOfLine : c;
+}
+
 TempDir::TempDir() {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "vasko-test-XXXXXX").string();

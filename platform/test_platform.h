@@ -3,7 +3,9 @@
 #ifndef VASKO_PLATFORM_TEST_PLATFORM_H_
 #define VASKO_PLATFORM_TEST_PLATFORM_H_
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -29,6 +31,22 @@ class ScriptedConsole final : public Console {
   std::size_t position_ = 0;
   std::string output_;
   int keys_waited_ = 0;
+};
+
+// A text file in memory, read the way the platform reads one: CR LF, CR and
+// LF each give one end-of-line character; ^Z or the end gives 0 and Eof.
+class MemoryInputFile final : public InputFile {
+ public:
+  explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  char ReadChar() override;
+  bool Eof() const override { return eof_; }
+  std::size_t ReadBlock(void*, std::size_t) override { return 0; }
+  bool Close() override { return true; }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
 };
 
 // A file written to memory. A text file's Close adds the end-of-file byte,

@@ -183,8 +183,6 @@ TEST(CodegenPassTwo, DcStrings) {
       {"DC.B 'HELLO'", "48 454C4C4F"},
       {"DC.B 'ABCDEFGH'", "41424344 45464748"},
       {"DC.B 'ABCDEFGHIJ'", "4142 43444546 4748494A"},
-      // Eleven characters: all 22 digits, Code1 the six highest.
-      {"DC.B 'ABCDEFGHIJK'", "414243 44454647 48494A4B"},
       {"DC.B 'a b'", "612062"},
       {"DC.B ''", ""},
   };
@@ -206,6 +204,17 @@ TEST(CodegenPassTwo, DcStringWithoutClosingQuote) {
   EXPECT_EQ(r[1].errors, r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
 }
 
+// Eleven characters fill the line splitter's copy, closing quote included,
+// and it reports the length; all 22 digits follow, Code1 the six highest.
+TEST(CodegenPassTwo, DcStringOfElevenCharacters) {
+  const auto r = Assemble({" DC.B 'ABCDEFGHIJK'"});
+  EXPECT_EQ(r[0].Text(), "414243 44454647 48494A4B");
+  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].errors,
+            r[0].Resolve({{Field::kSrc, E::kIdentifierTooLong, 13}}));
+  EXPECT_EQ(r[0].EmittedBytes(), r[0].pass1Advance);
+}
+
 // Twelve characters lose the closing quote in the line splitter: eleven are
 // emitted, as pass 1 counted, and the twelfth stands where the quote should.
 TEST(CodegenPassTwo, DcStringCutByTheSplitter) {
@@ -213,7 +222,9 @@ TEST(CodegenPassTwo, DcStringCutByTheSplitter) {
   EXPECT_EQ(r[0].Text(), "414243 44454647 48494A4B");
   EXPECT_EQ(r[0].pass1Advance, 11u);
   EXPECT_EQ(r[0].pass2Advance, 11u);
-  EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kOperandFormat, 12}}));
+  // The splitter reports the cut, the generator the missing quote.
+  EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kIdentifierTooLong, 13},
+                                       {Field::kSrc, E::kOperandFormat, 12}}));
 }
 
 TEST(CodegenPassTwo, DcExpressions) {

@@ -50,12 +50,6 @@ struct LineResult {
 // assembler loads it; loaded once.
 const OpcodeTable& TestOpcodeTable();
 
-// Splits a line the way the source reader does for the forms the tests use
-// (label in column 1, blank-separated fields, the operand comma outside
-// parentheses and quotes). Columns are kept from earlier lines.
-void SplitTestLine(std::string_view text, SourceLine& line,
-                   SourceFields& fields);
-
 // Both passes over the lines; pass 2 starts at address 0 again.
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines);
 

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "assembler/source/source_reader.h"
 #include "common/text.h"
-#include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -263,14 +261,10 @@ TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
   ScriptedConsole console;
   SourceReader reader(console);
   ErrorReporter errors(console, reader.Line());
-  TempDir dir;
-  dir.WriteFile("SRC.ASM", "* c\n\nABCDEFGHIJ NOP\n");
-  PosixFileSystem files(dir.Path(), "", "");
-  const std::unique_ptr<InputFile> file = files.Open("SRC.ASM");
-  ASSERT_NE(file, nullptr);
+  MemoryInputFile file("* c\n\nABCDEFGHIJ NOP\n");
   bool end = false;
   SourceFields fields;
-  for (int i = 0; i < 4; ++i) reader.GetLine(*file, errors, end, fields);
+  for (int i = 0; i < 4; ++i) reader.GetLine(file, errors, end, fields);
   EXPECT_TRUE(end);
   EXPECT_EQ(console.Output(),
             "* c\n"

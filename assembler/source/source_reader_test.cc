@@ -18,37 +18,6 @@
 namespace vasko {
 namespace {
 
-// A text file in memory, read the way the platform reads one: CR LF, CR and
-// LF each give one end-of-line character; ^Z or the end gives 0 and Eof.
-class MemorySource final : public InputFile {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  char ReadChar() override {
-    if (eof_ || pos_ >= bytes_.size()) {
-      eof_ = true;
-      return '\0';
-    }
-    const char c = bytes_[pos_++];
-    if (c == kEndOfFileByte) {
-      eof_ = true;
-      return '\0';
-    }
-    if (c == '\r') {
-      if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
-      return kEndOfLine;
-    }
-    return c == '\n' ? kEndOfLine : c;
-  }
-  bool Eof() const override { return eof_; }
-  std::size_t ReadBlock(void*, std::size_t) override { return 0; }
-  bool Close() override { return true; }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-  bool eof_ = false;
-};
-
 constexpr ErrorCode kTooLong = ErrorCode::kIdentifierTooLong;
 constexpr ErrorCode kMissingEnd = ErrorCode::kMissingEnd;
 
@@ -73,7 +42,7 @@ class SourceReaderTest : public ::testing::Test {
   }
   // Every line of the file up to the end of the source.
   std::vector<ReadResult> ReadAll(std::string bytes) {
-    MemorySource file(std::move(bytes));
+    MemoryInputFile file(std::move(bytes));
     std::vector<ReadResult> lines;
     do {
       lines.push_back(Next(file));
@@ -167,7 +136,7 @@ TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
   for (const SplitCase& c : kSplitCases) {
     SourceReader reader(console_);
     RecordingErrors sink;
-    MemorySource file(std::string(c.line) + "\n");
+    MemoryInputFile file(std::string(c.line) + "\n");
     SourceFields fields;
     bool end = false;
     reader.GetLine(file, sink, end, fields);
@@ -186,7 +155,7 @@ TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
 }
 
 TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
-  MemorySource file(" MOVE D0,D1\n* note\nL  NOP\nX\n  DC.B 7\n");
+  MemoryInputFile file(" MOVE D0,D1\n* note\nL  NOP\nX\n  DC.B 7\n");
   std::vector<std::vector<std::uint16_t>> columns;
   for (int i = 0; i < 5; ++i) {
     Next(file);
@@ -198,7 +167,7 @@ TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
                          {2, 7, 9}}));
   // The start of pass 2 resets the count only.
   reader_.SetLineNumber(0);
-  MemorySource again("* first line of pass 2\n");
+  MemoryInputFile again("* first line of pass 2\n");
   Next(again);
   EXPECT_EQ(reader_.Line().LineNumber, 1);
   EXPECT_EQ(reader_.Line().OpcodeColumn, 2);
@@ -286,7 +255,7 @@ TEST_F(SourceReaderTest, LongLinesKeepEightyAndLineNumbersMatchTheFile) {
 }
 
 TEST_F(SourceReaderTest, ReadingPastTheEndGivesEmptyEndReads) {
-  MemorySource file("A");
+  MemoryInputFile file("A");
   EXPECT_TRUE(Next(file).end_of_source);
   const ReadResult again = Next(file);
   EXPECT_TRUE(again.end_of_source);
@@ -305,7 +274,7 @@ TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
     }
     bytes += '\n';
   }
-  MemorySource file(bytes);
+  MemoryInputFile file(bytes);
   bool end = false;
   while (!end) {
     SourceFields fields;
