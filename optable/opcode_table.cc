@@ -61,35 +61,75 @@ void OpcodeTable::LoadOpcodeTable(FileSystem& files, Console& console) {
   if (!complete) {
     StopWith(console, "Can't Read '", opened, "' -- File Incomplete.");
   }
-  entries_ = loaded;
+  InstallTable(loaded);
 }
 
-bool OpcodeTable::LookupOpcode(const MnemonicKey& mnemonic,
+void OpcodeTable::InstallTable(
+    const std::array<OpcodeRecord, kOpcodeCount>& entries) {
+  entries_ = entries;
+  BuildIndex();
+}
+
+void OpcodeTable::BuildIndex() {
+  index_ = {};
+  for (const OpcodeRecord& entry : entries_) {
+    const PackedMnemonic name = PackMnemonic(
+        std::string_view(entry.Mnemonic.data(), entry.Mnemonic.size()));
+    std::size_t slot = SlotOf(name);
+    while (index_[slot].used && !(index_[slot].name == name)) {
+      slot = (slot + 1) % kIndexSlots;
+    }
+    if (index_[slot].used) continue;  // a name held twice
+    index_[slot].name = name;
+    index_[slot].entry = static_cast<std::uint8_t>(SearchOpcode(entry.Mnemonic));
+    index_[slot].used = true;
+  }
+}
+
+std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
+  constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15u;
+  const std::uint64_t mixed =
+      (name.head ^ static_cast<unsigned char>(name.ninth)) * kSpread;
+  return static_cast<std::size_t>(mixed >> 56) % kIndexSlots;
+}
+
+bool OpcodeTable::LookupOpcode(const PackedMnemonic& name,
                                std::uint16_t column, std::uint16_t& baseWord,
                                std::uint16_t& formatFlags,
                                std::uint16_t& operandFlags,
                                ErrorSink& errors) const {
+  for (std::size_t slot = SlotOf(name); index_[slot].used;
+       slot = (slot + 1) % kIndexSlots) {
+    if (!(index_[slot].name == name)) continue;
+    if (index_[slot].entry == kNotFound) break;
+    const OpcodeRecord& entry = entries_[index_[slot].entry];
+    baseWord = entry.BaseWord;
+    formatFlags = entry.FormatFlags;
+    operandFlags = entry.OperandFlags;
+    return true;
+  }
+  errors.ReportError(column, ErrorCode::kNoSuchOpcode);
+  return false;
+}
+
+std::size_t OpcodeTable::SearchOpcode(const MnemonicKey& mnemonic) const {
   // Records numbered 1 to 118 and halved exactly so: with a table file that
   // is out of order or holds a name twice, the entry found depends on it.
   int low = 1;
   int high = static_cast<int>(kOpcodeCount);
   while (low <= high) {
     const int middle = (low + high) / 2;
-    const OpcodeRecord& entry = entries_[static_cast<std::size_t>(middle - 1)];
-    const int order = CompareMnemonics(mnemonic, entry.Mnemonic);
+    const std::size_t k = static_cast<std::size_t>(middle - 1);
+    const int order = CompareMnemonics(mnemonic, entries_[k].Mnemonic);
     if (order < 0) {
       high = middle - 1;
     } else if (order > 0) {
       low = middle + 1;
     } else {
-      baseWord = entry.BaseWord;
-      formatFlags = entry.FormatFlags;
-      operandFlags = entry.OperandFlags;
-      return true;
+      return k;
     }
   }
-  errors.ReportError(column, ErrorCode::kNoSuchOpcode);
-  return false;
+  return kNotFound;
 }
 
 }  // namespace vasko

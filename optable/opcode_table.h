@@ -3,7 +3,9 @@
 #define VASKO_OPTABLE_OPCODE_TABLE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/error_code.h"
 #include "optable/opcode_record.h"
@@ -11,21 +13,82 @@
 
 namespace vasko {
 
+// A mnemonic as the lookup compares it: its characters before the
+// terminator (at most nine), the first eight packed into one word with the
+// first character lowest, zeros behind the end.
+struct PackedMnemonic {
+  std::uint64_t head = 0;
+  char ninth = '\0';
+  bool operator==(const PackedMnemonic&) const = default;
+};
+
+constexpr PackedMnemonic PackMnemonic(std::string_view name) {
+  PackedMnemonic packed;
+  constexpr std::size_t kHeadChars = sizeof packed.head;
+  for (std::size_t i = 0; i < name.size() && i < kMnemonicSize; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0) break;
+    if (i < kHeadChars) {
+      packed.head |= static_cast<std::uint64_t>(c) << (8 * i);
+    } else {
+      packed.ninth = static_cast<char>(c);
+    }
+  }
+  return packed;
+}
+
 class OpcodeTable {
  public:
+  // Empty until loaded: every record zero.
+  OpcodeTable() { BuildIndex(); }
+
   // Tries "OPCODE.DAT", "A:OPCODE.DAT", "B:OPCODE.DAT" in this order. With
   // none found shows "Can't Find 'OPCODE.DAT'"; a file that cannot be read
   // whole is refused with a message naming it. Both stop the program.
   void LoadOpcodeTable(FileSystem& files, Console& console);
 
-  // Binary search for a 9-character key; on a miss reports kNoSuchOpcode at
-  // column, leaves the outputs untouched and returns false.
+  // Takes these records as the loaded table, in the order given.
+  void InstallTable(const std::array<OpcodeRecord, kOpcodeCount>& entries);
+
+  // The entry that the binary search finds for a 9-character key (compared
+  // up to its terminator); on a miss reports kNoSuchOpcode at column, leaves
+  // the outputs untouched and returns false.
   bool LookupOpcode(const MnemonicKey& mnemonic, std::uint16_t column,
+                    std::uint16_t& baseWord, std::uint16_t& formatFlags,
+                    std::uint16_t& operandFlags, ErrorSink& errors) const {
+    return LookupOpcode(
+        PackMnemonic(std::string_view(mnemonic.data(), mnemonic.size())),
+        column, baseWord, formatFlags, operandFlags, errors);
+  }
+  // The same for a key packed by the caller.
+  bool LookupOpcode(const PackedMnemonic& mnemonic, std::uint16_t column,
                     std::uint16_t& baseWord, std::uint16_t& formatFlags,
                     std::uint16_t& operandFlags, ErrorSink& errors) const;
 
+  // The binary search itself, halving over records 1 to 118: the position
+  // (from 0) of the entry it meets, or kNotFound. LookupOpcode gives its
+  // answer from an index built with it at load.
+  static constexpr std::size_t kNotFound = kOpcodeCount;
+  std::size_t SearchOpcode(const MnemonicKey& mnemonic) const;
+
  private:
+  void BuildIndex();
+  static std::size_t SlotOf(const PackedMnemonic& name);
+
+  // Open addressing over every name the table holds, each with the entry
+  // the search finds for it (kNotFound for a name it cannot reach in a
+  // table out of order). A name not held meets an empty slot.
+  struct Slot {
+    PackedMnemonic name;
+    std::uint8_t entry = 0;
+    bool used = false;
+  };
+  static constexpr std::size_t kIndexSlots = 256;  // a power of two
+  static_assert(kIndexSlots >= 2 * kOpcodeCount);
+  static_assert(kNotFound <= 255);
+
   std::array<OpcodeRecord, kOpcodeCount> entries_{};
+  std::array<Slot, kIndexSlots> index_{};
 };
 
 }  // namespace vasko

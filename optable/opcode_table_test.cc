@@ -1,7 +1,10 @@
 #include "optable/opcode_table.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/recording_errors.h"
@@ -272,6 +275,97 @@ TEST_F(OpcodeTableTest, LongerFileUsesItsFirstRecords) {
   dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes() + "trailing");
   ASSERT_EQ(Load(), -1);
   EXPECT_EQ(LoadedMark(), 0xC100);
+}
+
+// A name of up to nine letters from a small alphabet, so that tables hold
+// names twice and keys meet near misses; now and then rubbish behind the
+// terminator, which the comparison never reads.
+MnemonicKey RandomName(std::mt19937& random, std::size_t letters) {
+  MnemonicKey key{};
+  const std::size_t length = random() % 10;
+  for (std::size_t i = 0; i < length; ++i) {
+    key[i] = static_cast<char>('A' + random() % letters);
+  }
+  if (length + 1 < key.size() && random() % 4 == 0) {
+    key[length + 1] = static_cast<char>('A' + random() % 26);
+  }
+  return key;
+}
+
+TEST(OpcodeIndex, GivesTheAnswerOfTheSearchOnRandomTablesAndNames) {
+  std::mt19937 random(118);
+  const auto real = OpcodeRows();
+  for (int round = 0; round < 400; ++round) {
+    std::array<OpcodeRecord, kOpcodeCount> rows = real;
+    const std::size_t letters = 2 + round % 5;
+    switch (round % 4) {
+      case 0:  // the real table with a few records swapped
+        for (int swaps = round % 7; swaps > 0; --swaps) {
+          std::swap(rows[random() % rows.size()], rows[random() % rows.size()]);
+        }
+        break;
+      case 1:  // random names in no order
+        for (OpcodeRecord& row : rows) row.Mnemonic = RandomName(random, letters);
+        break;
+      case 2:  // random names in order, many twice
+        for (OpcodeRecord& row : rows) row.Mnemonic = RandomName(random, letters);
+        std::sort(rows.begin(), rows.end(),
+                  [](const OpcodeRecord& a, const OpcodeRecord& b) {
+                    return TextView(a.Mnemonic) < TextView(b.Mnemonic);
+                  });
+        break;
+      case 3:  // the real names with random ones mixed in
+        for (int k = 0; k < 20; ++k) {
+          rows[random() % rows.size()].Mnemonic = RandomName(random, letters);
+        }
+        break;
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      rows[k].BaseWord = static_cast<std::uint16_t>(k + 1);
+      rows[k].FormatFlags = static_cast<std::uint16_t>(random());
+      rows[k].OperandFlags = static_cast<std::uint16_t>(random());
+    }
+    OpcodeTable table;
+    table.InstallTable(rows);
+
+    std::vector<MnemonicKey> keys;
+    for (const OpcodeRecord& row : rows) keys.push_back(row.Mnemonic);
+    for (const OpcodeRecord& row : real) keys.push_back(row.Mnemonic);
+    for (int k = 0; k < 200; ++k) keys.push_back(RandomName(random, letters));
+    keys.push_back(MnemonicKey{});
+    for (const MnemonicKey& key : keys) {
+      const std::size_t expected = table.SearchOpcode(key);
+      RecordingErrors sink;
+      std::uint16_t base = 0xAAAA, format = 0xBBBB, operand = 0xCCCC;
+      const bool found = table.LookupOpcode(key, 9, base, format, operand, sink);
+      const std::string shown(key.data(), key.size());
+      ASSERT_EQ(found, expected != OpcodeTable::kNotFound)
+          << "round " << round << " key " << shown;
+      if (found) {
+        ASSERT_EQ(base, expected + 1) << "round " << round << " key " << shown;
+        EXPECT_EQ(format, rows[expected].FormatFlags);
+        EXPECT_EQ(operand, rows[expected].OperandFlags);
+        EXPECT_TRUE(sink.reports.empty());
+      } else {
+        EXPECT_EQ(base, 0xAAAA);
+        EXPECT_EQ(format, 0xBBBB);
+        EXPECT_EQ(operand, 0xCCCC);
+        ASSERT_EQ(sink.reports.size(), 1u);
+        EXPECT_EQ(sink.reports[0].column, 9);
+        EXPECT_EQ(sink.reports[0].code, ErrorCode::kNoSuchOpcode);
+      }
+    }
+  }
+}
+
+TEST(OpcodeIndex, SearchMeetsEveryRealMnemonicAtItsOwnRecord) {
+  OpcodeTable table;
+  table.InstallTable(OpcodeRows());
+  const auto rows = OpcodeRows();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(table.SearchOpcode(rows[k].Mnemonic), k);
+  }
+  EXPECT_EQ(table.SearchOpcode(Key("MOVX")), OpcodeTable::kNotFound);
 }
 
 }  // namespace

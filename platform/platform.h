@@ -27,11 +27,21 @@ class InputFile {
   // Eof() turns true.
   virtual char ReadChar() = 0;
   virtual bool Eof() const = 0;
+  // One text line, exactly as successive ReadChar calls deliver it: the
+  // characters before the end-of-line character, or before the 0 that comes
+  // with the end of the file (Eof() is then true). The first capacity of
+  // them go to line, the rest of the line is read and dropped; zero bytes
+  // are characters like any other. Returns how many were stored.
+  virtual std::size_t ReadLine(char* line, std::size_t capacity) = 0;
   // Raw bytes; returns how many were read (fewer at the end or on an error).
   virtual std::size_t ReadBlock(void* data, std::size_t count) = 0;
   // Reports whether the file closed cleanly; a closed file reads nothing.
   virtual bool Close() = 0;
 };
+
+// ReadLine done with ReadChar and Eof: the reference every faster ReadLine
+// must match.
+std::size_t ReadLineByChars(InputFile& file, char* line, std::size_t capacity);
 
 enum class FileKind {
   kText,    // Close() appends the end-of-file byte 26.

@@ -8,7 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -135,6 +139,178 @@ TEST_F(PosixFilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
   EXPECT_EQ(std::string(rest, 6), "B\r\n\x1a" "CD");
 }
 
+// One ReadLine result: the text stored and the end state after it.
+struct LineRead {
+  std::string text;
+  bool eof;
+  friend bool operator==(const LineRead&, const LineRead&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineRead& r) {
+  out << (r.eof ? "eof " : "    ") << r.text.size() << ":";
+  for (const char c : r.text.substr(0, 40)) {
+    if (c >= ' ' && c <= '~') {
+      out << c;
+    } else {
+      out << "\\" << static_cast<int>(static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
+// Every line up to the end of the file, read with the file's own ReadLine
+// or with the character reads; each call must store at most capacity
+// characters and leave the rest of the buffer alone. One more read at the
+// end gives nothing.
+std::vector<LineRead> ReadAllLines(InputFile& file, std::size_t capacity,
+                                   bool by_chars) {
+  constexpr char kUntouched = '@';
+  constexpr std::size_t kSlack = 8;
+  std::vector<LineRead> lines;
+  std::string buffer;
+  for (int guard = 0; guard < 1 << 22; ++guard) {
+    buffer.assign(capacity + kSlack, kUntouched);
+    const std::size_t n = by_chars
+                              ? ReadLineByChars(file, buffer.data(), capacity)
+                              : file.ReadLine(buffer.data(), capacity);
+    EXPECT_LE(n, capacity);
+    EXPECT_EQ(buffer.find_first_not_of(kUntouched, n), std::string::npos);
+    lines.push_back({buffer.substr(0, n), file.Eof()});
+    if (file.Eof()) {
+      EXPECT_EQ(by_chars ? ReadLineByChars(file, buffer.data(), capacity)
+                         : file.ReadLine(buffer.data(), capacity),
+                0u);
+      EXPECT_TRUE(file.Eof());
+      return lines;
+    }
+  }
+  ADD_FAILURE() << "no end of file";
+  return lines;
+}
+
+// Random text of lines: every line-end form and mix, empty lines, lines
+// around the 80 kept and of thousands of characters, zero bytes, blanks,
+// tabs and bytes above 127, now and then a ^Z; the last line with or
+// without its end.
+std::string RandomLines(std::mt19937& random, std::size_t lines) {
+  const std::size_t lengths[] = {0, 1, 2, 7, 15, 40, 79, 80, 81, 82, 160, 4000};
+  const char* const ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", "\n\n"};
+  std::string bytes;
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::size_t length = lengths[random() % std::size(lengths)];
+    if (random() % 4 == 0) length = random() % 100;
+    for (std::size_t k = 0; k < length; ++k) {
+      const unsigned pick = random() % 64;
+      char c = static_cast<char>('A' + random() % 26);
+      if (pick == 0) c = '\0';
+      if (pick == 1) c = '\t';
+      if (pick == 2) c = ' ';
+      if (pick == 3) c = static_cast<char>(128 + random() % 128);
+      if (pick == 4 && random() % 64 == 0) c = kEndOfFileByte;
+      bytes.push_back(c);
+    }
+    if (i + 1 < lines || random() % 2 == 0) {
+      bytes += ends[random() % std::size(ends)];
+    }
+  }
+  return bytes;
+}
+
+// Lines whose given bytes stand just before and at each power of two from
+// 1 KiB to 1 MiB, where a block read ends and the next begins.
+std::string AcrossBlocks(std::mt19937& random, std::string_view marker) {
+  std::string bytes;
+  for (std::size_t boundary = 1024; boundary <= (1u << 20); boundary *= 2) {
+    const std::size_t at = boundary - 1;
+    while (bytes.size() + 200 < at) {
+      bytes.append(random() % 120, 'x');
+      bytes += "\r\n";
+    }
+    bytes.append(at - bytes.size(), 'y');
+    bytes += marker;
+    bytes += "z\n";
+  }
+  return bytes;
+}
+
+TEST_F(PosixFilesTest, ReadLineDeliversWhatTheCharacterReadsDeliver) {
+  std::mt19937 random(2026);
+  std::vector<std::string> inputs = {
+      "", "\n", "\r", "\r\n", "\x1a", "A", "AB\x1a" "CD\nEF", "A\r\x1a\n",
+      std::string("\0\0\n\0", 4), std::string(80, 'L') + "\r\n" +
+      std::string(81, 'M') + "\rN", std::string(200000, 'Q') + "\n\r\n",
+  };
+  const std::string markers[] = {"\r\n", "\r", "\n", "\n\r", "\x1a",
+                                 std::string(1, '\0')};
+  for (const std::string& marker : markers) {
+    inputs.push_back(AcrossBlocks(random, marker));
+  }
+  for (int i = 0; i < 40; ++i) inputs.push_back(RandomLines(random, 600));
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    dir_.WriteFile("L.TXT", inputs[i]);
+    for (const std::size_t capacity : {std::size_t{80}, std::size_t{0},
+                                       std::size_t{1}, std::size_t{5000}}) {
+      auto by_chars = files_.Open("L.TXT");
+      auto by_lines = files_.Open("L.TXT");
+      ASSERT_NE(by_chars, nullptr);
+      ASSERT_NE(by_lines, nullptr);
+      const auto expected = ReadAllLines(*by_chars, capacity, true);
+      ASSERT_EQ(ReadAllLines(*by_lines, capacity, false), expected)
+          << "input " << i << ", capacity " << capacity;
+      MemoryInputFile in_memory(inputs[i]);
+      ASSERT_EQ(ReadAllLines(in_memory, capacity, false), expected)
+          << "in memory: input " << i << ", capacity " << capacity;
+    }
+  }
+}
+
+TEST_F(PosixFilesTest, ReadLineKeepsTheFirstCharactersAndEndsAtTheFileEnd) {
+  struct Case {
+    std::string bytes;
+    std::vector<LineRead> lines;  // at capacity 4
+  };
+  const Case cases[] = {
+      {"", {{"", true}}},
+      {"AB\r\nCD", {{"AB", false}, {"CD", true}}},
+      {"AB\n", {{"AB", false}, {"", true}}},
+      {"\r\r\n\n\n\r", {{"", false}, {"", false}, {"", false}, {"", false},
+                         {"", false}, {"", true}}},
+      {"ABCDEF\rG", {{"ABCD", false}, {"G", true}}},
+      {"ABCD\nEFGH", {{"ABCD", false}, {"EFGH", true}}},
+      {"AB\x1a" "CD\n", {{"AB", true}}},
+      {"ABCDE\x1a", {{"ABCD", true}}},
+      {std::string("A\0B\n\0", 5), {{std::string("A\0B", 3), false},
+                                    {std::string(1, '\0'), true}}},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile("E.TXT", c.bytes);
+    auto by_lines = files_.Open("E.TXT");
+    auto by_chars = files_.Open("E.TXT");
+    ASSERT_NE(by_lines, nullptr);
+    ASSERT_NE(by_chars, nullptr);
+    EXPECT_EQ(ReadAllLines(*by_lines, 4, false), c.lines) << c.bytes;
+    EXPECT_EQ(ReadAllLines(*by_chars, 4, true), c.lines) << c.bytes;
+  }
+}
+
+TEST_F(PosixFilesTest, ReadLineAndReadCharContinueFromTheSamePlace) {
+  dir_.WriteFile("MIX.TXT", "AB\r\nCD\rE\x1a" "F");
+  auto file = files_.Open("MIX.TXT");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->ReadChar(), 'A');
+  char line[8] = {};
+  EXPECT_EQ(file->ReadLine(line, sizeof line), 1u);
+  EXPECT_EQ(line[0], 'B');
+  EXPECT_EQ(file->ReadChar(), 'C');
+  EXPECT_EQ(file->ReadLine(line, sizeof line), 1u);
+  EXPECT_EQ(line[0], 'D');
+  EXPECT_FALSE(file->Eof());
+  EXPECT_EQ(file->ReadLine(line, sizeof line), 1u);
+  EXPECT_EQ(line[0], 'E');
+  EXPECT_TRUE(file->Eof());
+  EXPECT_EQ(file->ReadChar(), 0);
+}
+
 TEST(FileSystemReadError, EndsTheFileAndMakesItsCloseFail) {
   // Reading this process's memory at address 0 fails with an I/O error.
   PosixFileSystem files("/proc/self", "", "");
@@ -151,6 +327,12 @@ TEST(FileSystemReadError, EndsTheFileAndMakesItsCloseFail) {
   EXPECT_EQ(by_block->ReadBlock(bytes, sizeof bytes), 0u);
   EXPECT_TRUE(by_block->Eof());
   EXPECT_FALSE(by_block->Close());
+
+  auto by_line = files.Open("mem");
+  ASSERT_NE(by_line, nullptr);
+  EXPECT_EQ(by_line->ReadLine(bytes, sizeof bytes), 0u);
+  EXPECT_TRUE(by_line->Eof());
+  EXPECT_FALSE(by_line->Close());
 }
 
 TEST_F(PosixFilesTest, ClosedFileReadsNothing) {
@@ -163,6 +345,7 @@ TEST_F(PosixFilesTest, ClosedFileReadsNothing) {
   EXPECT_TRUE(file->Eof());
   char c = 0;
   EXPECT_EQ(file->ReadBlock(&c, 1), 0u);
+  EXPECT_EQ(file->ReadLine(&c, 1), 0u);
   EXPECT_FALSE(file->Close());
 }
 

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -145,7 +148,8 @@ class SignalWatch {
 struct PosixConsole::Impl {
   int in_fd;
   int out_fd;
-  std::vector<char> output;
+  std::array<char, kConsoleBufferBytes> output{};
+  std::size_t output_length = 0;
   std::array<char, kInputBufferBytes> input{};
   std::size_t input_position = 0;
   std::size_t input_length = 0;
@@ -222,26 +226,29 @@ PosixConsole::PosixConsole(int in_fd, int out_fd)
     : impl_(std::make_unique<Impl>()) {
   impl_->in_fd = in_fd;
   impl_->out_fd = out_fd;
-  impl_->output.reserve(kConsoleBufferBytes);
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
 
 void PosixConsole::Write(std::string_view text) {
-  auto& out = impl_->output;
-  if (out.size() + text.size() > kConsoleBufferBytes) {
+  Impl& impl = *impl_;
+  if (text.empty()) return;  // its data may be no pointer at all
+  if (impl.output_length + text.size() > kConsoleBufferBytes) {
     Flush();
     if (text.size() > kConsoleBufferBytes) {
-      WriteAll(impl_->out_fd, text.data(), text.size());
+      WriteAll(impl.out_fd, text.data(), text.size());
       return;
     }
   }
-  out.insert(out.end(), text.begin(), text.end());
+  std::memcpy(impl.output.data() + impl.output_length, text.data(),
+              text.size());
+  impl.output_length += text.size();
 }
 
 void PosixConsole::WriteChar(char c) {
-  if (impl_->output.size() >= kConsoleBufferBytes) Flush();
-  impl_->output.push_back(c);
+  Impl& impl = *impl_;
+  if (impl.output_length == kConsoleBufferBytes) Flush();
+  impl.output[impl.output_length++] = c;
 }
 
 std::string PosixConsole::ReadFileName() {
@@ -273,16 +280,51 @@ char PosixConsole::WaitKey() {
 }
 
 void PosixConsole::Flush() {
-  auto& out = impl_->output;
-  if (out.empty()) return;
-  WriteAll(impl_->out_fd, out.data(), out.size());
-  out.clear();
+  Impl& impl = *impl_;
+  if (impl.output_length == 0) return;
+  WriteAll(impl.out_fd, impl.output.data(), impl.output_length);
+  impl.output_length = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Files.
 
 namespace {
+
+// A byte that ends a text line or the text: CR, LF or ^Z.
+constexpr bool EndsLine(char c) {
+  return c == '\n' || c == '\r' || c == kEndOfFileByte;
+}
+
+// The first CR, LF or ^Z in [p, stop), or stop; eight bytes at a time.
+const char* FindLineEnd(const char* p, const char* stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  constexpr std::uint64_t kLineFeeds = kOnes * '\n';
+  constexpr std::uint64_t kReturns = kOnes * '\r';
+  constexpr std::uint64_t kControlZs = kOnes * kEndOfFileByte;
+  // The high bit of each zero byte of v, and perhaps of bytes after one:
+  // the borrow runs towards the later bytes only, so the first flag is
+  // exact.
+  auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t flags = zero_flags(word ^ kLineFeeds) |
+                                zero_flags(word ^ kReturns) |
+                                zero_flags(word ^ kControlZs);
+    if (flags != 0) {
+      // Memory order is significance order only on a little-endian machine.
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(flags) / 8;
+      }
+      break;
+    }
+    p += sizeof word;
+  }
+  while (p != stop && !EndsLine(*p)) ++p;
+  return p;
+}
 
 class PosixInputFile final : public InputFile {
  public:
@@ -309,6 +351,33 @@ class PosixInputFile final : public InputFile {
   }
 
   bool Eof() const override { return eof_; }
+
+  std::size_t ReadLine(char* line, std::size_t capacity) override {
+    std::size_t n = 0;
+    while (!eof_) {
+      if (position_ == length_ && !Fill()) {
+        eof_ = true;
+        break;
+      }
+      const char* const start = buffer_.data() + position_;
+      const char* const stop = buffer_.data() + length_;
+      const char* const end = FindLineEnd(start, stop);
+      const auto run = static_cast<std::size_t>(end - start);
+      const std::size_t kept = std::min(run, capacity - n);
+      std::memcpy(line + n, start, kept);
+      n += kept;
+      position_ += run;
+      if (end == stop) continue;  // the line goes on in the next block
+      ++position_;
+      if (*end == kEndOfFileByte) {
+        eof_ = true;
+      } else if (*end == '\r' && PeekByte() == '\n') {
+        ++position_;
+      }
+      break;
+    }
+    return n;
+  }
 
   std::size_t ReadBlock(void* data, std::size_t count) override {
     auto* out = static_cast<char*>(data);

@@ -1,5 +1,6 @@
 #include "platform/test_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,30 @@ char MemoryInputFile::ReadChar() {
     return kEndOfLine;
   }
   return c == '\n' ? kEndOfLine : c;
+}
+
+std::size_t MemoryInputFile::ReadLine(char* line, std::size_t capacity) {
+  if (eof_) return 0;
+  const std::size_t end = std::min(bytes_.find_first_of("\r\n\x1A", pos_),
+                                   bytes_.size());
+  const std::size_t kept = std::min(end - pos_, capacity);
+  bytes_.copy(line, kept, pos_);
+  pos_ = end;
+  if (pos_ == bytes_.size() || bytes_[pos_] == kEndOfFileByte) {
+    eof_ = true;
+  } else if (bytes_[pos_++] == '\r' && pos_ < bytes_.size() &&
+             bytes_[pos_] == '\n') {
+    ++pos_;
+  }
+  return kept;
+}
+
+std::size_t MemoryInputFile::ReadBlock(void* data, std::size_t count) {
+  const std::size_t done = std::min(count, bytes_.size() - pos_);
+  bytes_.copy(static_cast<char*>(data), done, pos_);
+  pos_ += done;
+  if (done < count) eof_ = true;
+  return done;
 }
 
 TempDir::TempDir() {

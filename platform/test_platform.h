@@ -33,15 +33,21 @@ class ScriptedConsole final : public Console {
   int keys_waited_ = 0;
 };
 
-// A text file in memory, read the way the platform reads one: CR LF, CR and
-// LF each give one end-of-line character; ^Z or the end gives 0 and Eof.
+// A text file read from memory the way the platform reads one from disk:
+// CR LF, CR and LF each give one end-of-line character; ^Z or the end gives
+// 0 and Eof.
 class MemoryInputFile final : public InputFile {
  public:
   explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
   char ReadChar() override;
   bool Eof() const override { return eof_; }
-  std::size_t ReadBlock(void*, std::size_t) override { return 0; }
-  bool Close() override { return true; }
+  std::size_t ReadLine(char* line, std::size_t capacity) override;
+  std::size_t ReadBlock(void* data, std::size_t count) override;
+  bool Close() override {
+    pos_ = bytes_.size();
+    eof_ = true;
+    return true;
+  }
 
  private:
   std::string bytes_;

@@ -575,7 +575,10 @@ void AddData(SourceBuilder& s) {
   s.Add({"", "DC.B %0101", ".byte 5", 1});
   s.Add({"", "DC.L 1+'A'", ".long 66", 4});
   s.Add({"", "DC.B 7", ".byte 7", 1});
-  s.Target("LAST");  // after odd data: both align the instruction
+  // After odd data the word aligns, so the label stands on an even address,
+  // the only kind a branch may go to.
+  s.Add({"", "DC.W 0", ".word 0"});
+  s.Target("LAST");
 }
 
 // ---------------------------------------------------------------------------
@@ -622,7 +625,6 @@ const Deliberate kDeliberate[] = {
     {"", "LEA PCVAL(PC),A0", "41FA0100",
      "d(PC) is the displacement as written; GNU as subtracts the PC from a "
      "symbol"},
-    {"", "DC.B 300", "2C", "DC values are not range-checked"},
 };
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #include "assembler/codegen/code_generator.h"
 
+#include <bit>
 #include <cstddef>
-#include <span>
+#include <cstring>
 #include <string_view>
 
 #include "common/text.h"
@@ -18,29 +19,91 @@ constexpr std::size_t kStringParts = 3;
 // The three code parts hold at most this many characters of a DC string.
 constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
 
-// The opcode without its size suffix, zero behind its end so that it is a
-// clean table key.
-LabelText CutSuffix(const LabelText& opcode, std::uint8_t& size) {
-  LabelText key = opcode;
-  TakeSizeSuffix(std::span<char>(key), size);
-  const std::size_t n = TextLength(key.data(), key.size());
-  for (std::size_t i = n; i < key.size(); ++i) key[i] = '\0';
-  return key;
+// The opcode field read once per line and pass: the mnemonic without its
+// size suffix (zeros behind its end, a clean table key), the operation
+// size, and the kind of line.
+struct OpcodeField {
+  PackedMnemonic key;
+  std::uint8_t size = kSizeWord;
+  LineKind kind = LineKind::kInstruction;
+};
+
+LineKind PseudoKind(const PackedMnemonic& op) {
+  switch (op.head) {
+    case PackMnemonic("ORG").head:
+      return LineKind::kOrg;
+    case PackMnemonic("EQU").head:
+      return LineKind::kEqu;
+    case PackMnemonic("DC").head:
+      return LineKind::kDc;
+    case PackMnemonic("DS").head:
+      return LineKind::kDs;
+    case PackMnemonic("EVEN").head:
+      return LineKind::kEven;
+    case PackMnemonic("END").head:
+      return LineKind::kEnd;
+    default:
+      return LineKind::kInstruction;
+  }
 }
 
-LineKind PseudoKind(std::string_view op) {
-  if (op == "ORG") return LineKind::kOrg;
-  if (op == "EQU") return LineKind::kEqu;
-  if (op == "DC") return LineKind::kDc;
-  if (op == "DS") return LineKind::kDs;
-  if (op == "EVEN") return LineKind::kEven;
-  if (op == "END") return LineKind::kEnd;
-  return LineKind::kInstruction;
+OpcodeField ReadOpcode(const LabelText& opcode) {
+  OpcodeField field;
+  // On a little-endian machine the first eight characters loaded as one
+  // word are already packed; the first zero or "." ends the mnemonic.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    constexpr std::uint64_t kDots = kOnes * '.';
+    // The high bit of each zero byte, and perhaps of bytes after one: the
+    // borrow runs towards the later bytes only, so the first flag is exact.
+    auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    std::uint64_t head;
+    static_assert(sizeof head < sizeof opcode);
+    std::memcpy(&head, opcode.data(), sizeof head);
+    const std::uint64_t flags = zero_flags(head) | zero_flags(head ^ kDots);
+    if (flags != 0) {
+      const auto n = static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      field.key.head = n == 0 ? 0 : head & (~std::uint64_t{0} >> (64 - 8 * n));
+      field.size = SuffixSize(opcode[n] == '.' ? opcode[n + 1] : '\0');
+      field.kind = PseudoKind(field.key);
+      return field;
+    }
+  }
+  const std::size_t n =
+      FindSizeSuffix(opcode.data(), opcode.size(), field.size);
+  field.key = PackMnemonic(std::string_view(opcode.data(), n));
+  field.kind = PseudoKind(field.key);
+  return field;
 }
 
 void AlignForSize(std::uint8_t size, LongHex& locationCounter) {
   if (size == kSizeWord) AlignWord(locationCounter);
   if (size == kSizeLong) AlignLong(locationCounter);
+}
+
+// The opcode's suffix is one of the size letters, alone, or there is none;
+// anything else (".Q", ".", ".LL") names no size.
+bool SuffixNamesASize(const LabelText& opcode) {
+  std::size_t dot = 0;
+  while (dot < opcode.size() && opcode[dot] != '\0' && opcode[dot] != '.') {
+    ++dot;
+  }
+  if (dot == opcode.size() || opcode[dot] == '\0') return true;
+  const char letter = dot + 1 < opcode.size() ? opcode[dot + 1] : '\0';
+  const bool sized =
+      letter == 'B' || letter == 'W' || letter == 'L' || letter == 'S';
+  return sized && (dot + 2 == opcode.size() || opcode[dot + 2] == '\0');
+}
+
+// A DC value fits its size read as signed or as unsigned.
+bool FitsDataSize(const LongHex& value, std::uint8_t size) {
+  if (size == kSizeLong) return true;
+  const std::uint32_t v = value.Value();
+  const std::uint32_t unsigned_max = size == kSizeByte ? 0xFFu : 0xFFFFu;
+  const std::uint32_t signed_min =
+      size == kSizeByte ? 0xFFFFFF80u : 0xFFFF8000u;
+  return v <= unsigned_max || v >= signed_min;
 }
 
 // A count read as signed.
@@ -94,7 +157,7 @@ LongHex CodeGenerator::HoldToPassOne(const LongHex& value) {
   return first;
 }
 
-bool CodeGenerator::LookUp(const LabelText& opcode) {
+bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
   return opcodes_.LookupOpcode(opcode, line_.OpcodeColumn, state_.OpWord,
                                state_.FormatFlags, state_.OperandFlags,
                                errors_);
@@ -103,8 +166,8 @@ bool CodeGenerator::LookUp(const LabelText& opcode) {
 void CodeGenerator::Classify(const SourceFields& fields) {
   state_.Src.column = line_.SrcColumn;
   state_.Dst.column = line_.DstColumn;
-  classifier_.ClassifyOperand(TextView(fields.SrcOperand), state_.Src);
-  classifier_.ClassifyOperand(TextView(fields.DstOperand), state_.Dst);
+  classifier_.ClassifyOperand(fields.SrcOperand, state_.Src);
+  classifier_.ClassifyOperand(fields.DstOperand, state_.Dst);
 }
 
 void CodeGenerator::PassOneLine(LongHex& locationCounter,
@@ -116,8 +179,9 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') return;
 
-  const LabelText opcode = CutSuffix(fields.Opcode, state_.OpSize);
-  const LineKind kind = PseudoKind(TextView(opcode));
+  const OpcodeField opcode = ReadOpcode(fields.Opcode);
+  state_.OpSize = opcode.size;
+  const LineKind kind = opcode.kind;
   Publish(locationCounter);
   switch (kind) {
     case LineKind::kOrg:
@@ -163,7 +227,7 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   }
   if (kind != LineKind::kInstruction) return;
 
-  const bool known = LookUp(opcode);
+  const bool known = LookUp(opcode.key);
   AlignWord(locationCounter);
   Publish(locationCounter);
   Classify(fields);
@@ -205,12 +269,11 @@ void CodeGenerator::PassTwoString(const OperandText& src, ObjectCode& code) {
   }
 }
 
-LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
+LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
                                         const OperandText& src,
                                         LongHex& locationCounter,
                                         ObjectCode& code) {
   pass_.Advance = pass_.Zero;
-  const LineKind kind = PseudoKind(TextView(opcode));
   switch (kind) {
     case LineKind::kOrg:
       Evaluate(src, locationCounter);
@@ -229,8 +292,10 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
       if (src[0] == kQuote) {
         PassTwoString(src, code);
       } else {
-        // The value's range is not tested.
         Evaluate(src, code.Code2);
+        if (!FitsDataSize(code.Code2, state_.OpSize)) {
+          errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+        }
         state_.InstrLength = state_.OpSize;
         code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
       }
@@ -263,6 +328,25 @@ LineKind CodeGenerator::PassTwoPseudoOp(const LabelText& opcode,
   return kind;
 }
 
+void CodeGenerator::CheckPseudoOperands(LineKind kind,
+                                        const SourceFields& fields) {
+  // DC and DS take a size; the others have none (END.W does not even end
+  // the source, which only a bare END does).
+  const bool sized = kind == LineKind::kDc || kind == LineKind::kDs;
+  if (!SuffixNamesASize(fields.Opcode) ||
+      (!sized && HasSizeSuffix(TextView(fields.Opcode)))) {
+    errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
+  }
+  // END may name a start address, which the S-records do not carry.
+  if (kind == LineKind::kEnd) return;
+  if (kind == LineKind::kEven && fields.SrcOperand[0] != '\0') {
+    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandFormat);
+  }
+  if (fields.DstOperand[0] != '\0') {
+    errors_.ReportError(line_.DstColumn, ErrorCode::kOperandFormat);
+  }
+}
+
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& locationCounter, ObjectCode& code) {
   pass_.Advance = pass_.Zero;
@@ -271,12 +355,14 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
 
-  const LabelText opcode = CutSuffix(fields.Opcode, state_.OpSize);
+  const OpcodeField opcode = ReadOpcode(fields.Opcode);
+  state_.OpSize = opcode.size;
   Publish(locationCounter);
   const LineKind kind =
-      PassTwoPseudoOp(opcode, fields.SrcOperand, locationCounter, code);
+      PassTwoPseudoOp(opcode.kind, fields.SrcOperand, locationCounter, code);
   Publish(locationCounter);
 
+  if (kind != LineKind::kInstruction) CheckPseudoOperands(kind, fields);
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
     bool duplicate = false;
     SymbolName name = fields.Label;
@@ -290,7 +376,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   AlignWord(locationCounter);
   Publish(locationCounter);
-  const bool known = LookUp(opcode);
+  const bool known = LookUp(opcode.key);
   Classify(fields);
   if (!known) {
     // Listed with its address, no code, as pass 1 gave it no bytes.
@@ -298,6 +384,11 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     return;
   }
   state_.SizeWritten = HasSizeSuffix(TextView(fields.Opcode));
+  if (!SuffixNamesASize(fields.Opcode)) {
+    errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
+    // Reported once: the instruction's own size check need not repeat it.
+    state_.SizeWritten = false;
+  }
   state_.SrcWritten = fields.SrcOperand[0] != '\0';
   state_.DstWritten = fields.DstOperand[0] != '\0';
   if ((state_.FormatFlags & kFmtDbcc) != 0) {

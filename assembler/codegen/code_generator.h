@@ -50,11 +50,15 @@ class CodeGenerator {
                    ObjectCode& code);
 
  private:
-  LineKind PassTwoPseudoOp(const LabelText& opcode, const OperandText& src,
+  // kind: what the opcode field names, decided once for the line.
+  LineKind PassTwoPseudoOp(LineKind kind, const OperandText& src,
                            LongHex& locationCounter, ObjectCode& code);
   void PassTwoString(const OperandText& src, ObjectCode& code);
+  // A pseudo-operation uses its one operand (EVEN none) and no suffix but
+  // a size; anything more is an error.
+  void CheckPseudoOperands(LineKind kind, const SourceFields& fields);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
-  bool LookUp(const LabelText& opcode);
+  bool LookUp(const PackedMnemonic& opcode);
   void Classify(const SourceFields& fields);
   void Evaluate(const OperandText& text, LongHex& result);
   // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the

@@ -234,8 +234,11 @@ TEST(CodegenPassTwo, DcExpressions) {
     std::uint32_t address;
   };
   static constexpr Dc kCases[] = {
-      {"DC.W 1", "0001", 2},  {"DC.L 1", "00000001", 4}, {"DC.B 300", "2C", 1},
-      {"DC.W -1", "FFFF", 2}, {"DC.B $1FF", "FF", 1},    {"DC 'A'", "41", 2},
+      {"DC.W 1", "0001", 2},      {"DC.L 1", "00000001", 4},
+      {"DC.W -1", "FFFF", 2},     {"DC 'A'", "41", 2},
+      {"DC.B 255", "FF", 1},      {"DC.B -128", "80", 1},
+      {"DC.B $FF", "FF", 1},      {"DC.W 65535", "FFFF", 2},
+      {"DC.W $8000", "8000", 2},  {"DC.L $7FFFFFFF", "7FFFFFFF", 4},
   };
   for (const Dc& c : kCases) {
     SCOPED_TRACE(std::string(c.line));
@@ -243,6 +246,51 @@ TEST(CodegenPassTwo, DcExpressions) {
     EXPECT_EQ(r[1].Text(), c.code);
     EXPECT_EQ(r[1].address, c.address);
     EXPECT_TRUE(r[1].errors.empty());
+  }
+}
+
+// Faults of pseudo-operation lines: a value too large for its DC (signed or
+// unsigned), an operand the pseudo-operation does not take, a suffix that
+// names no size. Each keeps its length and lists what it did.
+TEST(CodegenPassTwo, PseudoOperationFaults) {
+  struct Case {
+    std::string_view line;
+    std::vector<Expected> errors;
+    std::string_view code;
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      {"DC.B 300", {{Field::kSrc, E::kOperandSize}}, "2C", 1},
+      {"DC.B $1FF", {{Field::kSrc, E::kOperandSize}}, "FF", 1},
+      {"DC.B -129", {{Field::kSrc, E::kOperandSize}}, "7F", 1},
+      {"DC.W $10000", {{Field::kSrc, E::kOperandSize}}, "0000", 2},
+      {"DC.W 0-32769", {{Field::kSrc, E::kOperandSize}}, "7FFF", 2},
+      {"DC.W 1,2", {{Field::kDst, E::kOperandFormat}}, "0001", 2},
+      {"DS 4,5", {{Field::kDst, E::kOperandFormat}}, "00", 4},
+      {"ORG $100,4", {{Field::kDst, E::kOperandFormat}}, "", 0},
+      {"EQU 1,2", {{Field::kDst, E::kOperandFormat}}, "00000001", 0},
+      {"EVEN 4", {{Field::kSrc, E::kOperandFormat}}, "", 0},
+      {"DC.Q 1", {{Field::kOpcode, E::kOperandSize}}, "0001", 2},
+      {"DS.LL 2", {{Field::kOpcode, E::kOperandSize}}, "00", 2},
+      {"EVEN.", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"MOVE.Q D0,D1", {{Field::kOpcode, E::kOperandSize}}, "3200", 2},
+      {"EXG.X D0,D1", {{Field::kOpcode, E::kOperandSize}}, "C141", 2},
+      {"NOP.WW", {{Field::kOpcode, E::kOperandSize}}, "4E71", 2},
+      {"ORG.L $100", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"EQU.W 1", {{Field::kOpcode, E::kOperandSize}}, "00000001", 0},
+      {"EVEN.W", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"END.W", {{Field::kOpcode, E::kOperandSize}}, "", 0},
+      {"DS.L 2", {}, "00", 2},
+      // END may name a start address.
+      {"END START", {}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    const auto r = Assemble({"START NOP", " " + std::string(c.line)});
+    EXPECT_EQ(r[1].errors, r[1].Resolve(c.errors));
+    EXPECT_EQ(r[1].Text(), c.code);
+    EXPECT_EQ(r[1].pass1Advance, c.length);
+    EXPECT_EQ(r[1].pass2Advance, c.length);
   }
 }
 

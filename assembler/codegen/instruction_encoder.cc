@@ -871,6 +871,9 @@ LongHex InstructionEncoder::RelativeDisplacement(LongHex target, LongHex base,
   const int order = CompareLongHex(target, base);
   LongHex limitHex;
   CardToLongHex(limit, limitHex);
+  // Instructions stand at even addresses: the 68000 takes an address error
+  // on a branch to an odd one (a label after byte data, say).
+  bool faulty = (target.Value() & 1u) != 0;
   if (order < 0) {
     s_.Backward = true;
     AddCard(limitHex, 1);
@@ -880,11 +883,10 @@ LongHex InstructionEncoder::RelativeDisplacement(LongHex target, LongHex base,
     SubLongHex(target, base, s_.Work2);
     // A short branch cannot reach the very next word: its zero byte would
     // announce a word displacement.
-    if (order == 0 && shortForm) Report(column, ErrorCode::kRelativeBranch);
+    if (order == 0 && shortForm) faulty = true;
   }
-  if (CompareLongHex(s_.Work2, limitHex) > 0) {
-    Report(column, ErrorCode::kRelativeBranch);
-  }
+  if (CompareLongHex(s_.Work2, limitHex) > 0) faulty = true;
+  if (faulty) Report(column, ErrorCode::kRelativeBranch);
   if (s_.Backward) SubLongHex(pass_.Zero, s_.Work2, s_.Work2);
   return s_.Work2;
 }

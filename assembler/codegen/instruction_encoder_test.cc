@@ -209,7 +209,7 @@ TEST(CodegenEncodeBranches, Golden) {
   static constexpr Golden kCases[] = {
       {"BEQ $1010", "6700 000E"},     {"BEQ.S $1010", "670E"},
       {"BRA $1002", "6000 0000"},     {"BRA $1000", "6000 FFFE"},
-      {"BRA.S $1000", "60FE"},        {"BSR.S $1081", "617F"},
+      {"BRA.S $1000", "60FE"},        {"BSR.S $1080", "617E"},
       {"BNE.S $0F82", "6680"},        {"BRA.L $2000", "6000 0FFE"},
       {"BSR $2000", "6100 0FFE"},     {"BHI.B $1004", "6202"},
       {"DBRA D0,$1000", "51C8 FFFE"}, {"DBEQ D3,$1010", "57CB 000E"},
@@ -431,6 +431,11 @@ TEST(CodegenEncodeErrors, Branches) {
       {"BNE.S $0F81", "", {kBranch}},
       {"DBF A0,$1000", "51C8 FFFE", {kSrcMode}},
       {"DBRA D0,$9002", "", {{Field::kDst, E::kRelativeBranch}}},
+      // An odd target, in reach or not, is reported once.
+      {"BRA $1001", "6000 FFFF", {kBranch}},
+      {"BEQ.S $1011", "670F", {kBranch}},
+      {"BSR $9003", "", {kBranch}},
+      {"DBRA D0,$1005", "51C8 0003", {{Field::kDst, E::kRelativeBranch}}},
       // A branch without its target still has its length.
       {"BRA", "6000 0000", {kOpcodeFormat}},
       {"BRA.S", "6000", {kOpcodeFormat}},
@@ -700,10 +705,13 @@ TEST(CodegenEncodeBranches, WordReach) {
     std::string_view displacement;  // empty: out of reach
   };
   static constexpr Reach kCases[] = {
-      {"$18001", "7FFF"},
+      {"$18000", "7FFE"},
       {"$18002", ""},
       {"$08002", "8000"},  // $8002 would read as FFFF8002
-      {"$08001", ""},
+      {"$08000", ""},
+      // In reach, but an instruction never stands at an odd address.
+      {"$18001", ""},
+      {"$10101", ""},
   };
   for (const Reach& c : kCases) {
     for (std::string_view op : {"BRA ", "DBRA D0,"}) {

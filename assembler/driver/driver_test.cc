@@ -140,6 +140,9 @@ class FaultyFileSystem final : public FileSystem {
         : owner_(owner), name_(std::move(name)), file_(std::move(file)) {}
     char ReadChar() override { return file_->ReadChar(); }
     bool Eof() const override { return file_->Eof(); }
+    std::size_t ReadLine(char* line, std::size_t capacity) override {
+      return file_->ReadLine(line, capacity);
+    }
     std::size_t ReadBlock(void* data, std::size_t count) override {
       return file_->ReadBlock(data, count);
     }

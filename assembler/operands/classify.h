@@ -4,6 +4,7 @@
 #ifndef VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 #define VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "assembler/location/pass_state.h"
 #include "assembler/operands/expression.h"
 #include "assembler/operands/operand.h"
+#include "assembler/source/source_line.h"
 #include "common/error_code.h"
 
 namespace vasko {
@@ -26,6 +28,16 @@ class OperandClassifier {
   // rest keep what they held. The text ends at a zero character or the end
   // of the view, at most 20 characters are read, and it is not changed.
   void ClassifyOperand(std::string_view text, OperandInfo& op);
+  // An operand field as split: an absent operand is settled here, without
+  // a look at the rest of the field.
+  void ClassifyOperand(const OperandText& text, OperandInfo& op) {
+    if (text[0] == '\0') {
+      op.mode = OperandMode::kNoOperand;
+      op.indexKind = kIndexNone;
+      return;
+    }
+    ClassifyOperand(std::string_view(text.data(), text.size()), op);
+  }
 
   // 2 or 4, from the suffix step of the last classification.
   std::uint8_t AbsoluteSize() const { return absolute_size_; }
@@ -42,9 +54,31 @@ class OperandClassifier {
 std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
                              std::uint16_t& length, bool passTwo);
 
+// The size that the character after a suffix's "." gives.
+constexpr std::uint8_t SuffixSize(char letter) {
+  constexpr std::uint8_t kByte = 1, kWord = 2, kLong = 4;
+  return (letter == 'B' || letter == 'S') ? kByte
+         : letter == 'L'                  ? kLong
+                                          : kWord;
+}
+
 // Cuts text (zero-terminated within the span) at its first "."; size is 1
 // for B or S after it, 4 for L, else 2.
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);
+// The same on a text that stays as it is (ending at a zero or after
+// capacity characters): returns where the cut falls, the text's length when
+// there is no ".".
+inline std::size_t FindSizeSuffix(const char* text, std::size_t capacity,
+                                  std::uint8_t& size) {
+  std::size_t i = 0;
+  for (; i < capacity && text[i] != '\0'; ++i) {
+    if (text[i] != '.') continue;
+    size = SuffixSize(i + 1 < capacity ? text[i + 1] : '\0');
+    return i;
+  }
+  size = SuffixSize('\0');
+  return i;
+}
 
 }  // namespace vasko
 

@@ -1,6 +1,10 @@
 #include "assembler/source/source_reader.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/text.h"
@@ -16,6 +20,49 @@ constexpr char kQuote = '\'';
 constexpr std::string_view kEndOpcode = "END";
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What a character may mean to the split outside quotes: a field end (the
+// line end, a blank or a tab), or one of the characters that an operand
+// treats specially (comma, quote, parentheses). Any other character is
+// simply copied.
+enum CharClass : std::uint8_t { kPlain = 0, kEndsField = 1, kOperandMark = 2 };
+
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : {'\0', ' ', '\t'}) {
+    classes[static_cast<unsigned char>(c)] = kEndsField;
+  }
+  for (const char c : {',', kQuote, '(', ')'}) {
+    classes[static_cast<unsigned char>(c)] = kOperandMark;
+  }
+  return classes;
+}();
+
+constexpr std::uint8_t ClassOf(char c) {
+  return kCharClasses[static_cast<unsigned char>(c)];
+}
+
+// The length of a text that is known to end with a zero within its array,
+// at least eight bytes before the array's end; eight bytes at a time.
+std::size_t TerminatedLength(const char* text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (;; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    // The high bit of each zero byte, and perhaps of bytes after one: the
+    // borrow runs towards the later bytes only, so the first flag is exact.
+    const std::uint64_t flags = (word - kOnes) & ~word & kHighs;
+    if (flags == 0) continue;
+    // Memory order is significance order only on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little) {
+      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    }
+    while (text[i] != '\0') ++i;
+    return i;
+  }
+}
 
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
 // line, so no position ever passes it.
@@ -35,22 +82,24 @@ class Splitter {
 
     SkipBlanks();
     if (AtFieldsEnd()) return;
-    line_.OpcodeColumn = pos_;
+    line_.OpcodeColumn = Column();
     CopyIdentifier(fields.Opcode);
 
     SkipBlanks();
     if (AtFieldsEnd()) return;
-    line_.SrcColumn = pos_;
+    line_.SrcColumn = Column();
     depth_ = 0;
     if (Next() == kQuote) {
-      CopyString(fields.SrcOperand);
-      return;  // a string operand never has a second operand
+      // A comma right after the closing quote starts a second operand, so
+      // that the line's user can tell it is not taken.
+      if (!CopyString(fields.SrcOperand) || Next() != ',') return;
+    } else {
+      CopyFirstOperand(fields.SrcOperand);
+      if (!OperandComma(Next())) return;
     }
-    CopyFirstOperand(fields.SrcOperand);
-    if (!OperandComma(Next())) return;
 
     ++pos_;
-    line_.DstColumn = pos_;
+    line_.DstColumn = Column();
     CopySecondOperand(fields.DstOperand);
   }
 
@@ -64,12 +113,18 @@ class Splitter {
   void SkipBlanks() {
     while (IsBlank(Next())) ++pos_;
   }
-  void TooLong() { errors_.ReportError(pos_, ErrorCode::kIdentifierTooLong); }
+  // Positions stay below the buffer's size, so every one is a column.
+  static_assert(kLineBufferSize <= UINT16_MAX);
+  std::uint16_t Column() const { return static_cast<std::uint16_t>(pos_); }
+  void TooLong() {
+    errors_.ReportError(Column(), ErrorCode::kIdentifierTooLong);
+  }
 
-  // Label or opcode: upper-cased, the first kIdentifierLength kept.
+  // Label or opcode: upper-cased, the first kIdentifierLength kept. No
+  // quote has been met yet, so a blank always ends the field.
   void CopyIdentifier(LabelText& field) {
     std::size_t n = 0;
-    while (n < kIdentifierLength && !FieldEnd(Next())) {
+    while (n < kIdentifierLength && ClassOf(Next()) != kEndsField) {
       field[n++] = UpperCase(text_[pos_++]);
     }
     field[n] = '\0';
@@ -79,8 +134,9 @@ class Splitter {
     }
   }
 
-  // Kept as typed, blanks and commas included, up to the closing quote.
-  void CopyString(OperandText& field) {
+  // Kept as typed, blanks and commas included, up to the closing quote;
+  // true when that quote ended it.
+  bool CopyString(OperandText& field) {
     std::size_t n = 0;
     field[n++] = text_[pos_++];  // the opening quote
     char c;
@@ -90,14 +146,22 @@ class Splitter {
     } while (c != kQuote && c != '\0' && n < kStringCopyLimit);
     field[n] = '\0';
     if (n == kStringCopyLimit) TooLong();
+    return c == kQuote;
   }
 
   // Ends at a blank or comma outside quotes and parentheses; the case of
   // quoted text is kept.
   void CopyFirstOperand(OperandText& field) {
     std::size_t n = 0;
-    while (n < kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
-      const char c = text_[pos_++];
+    while (n < kOperandLength) {
+      const char c = Next();
+      if (ClassOf(c) == kPlain) {
+        field[n++] = quoted_ ? c : UpperCase(c);
+        ++pos_;
+        continue;
+      }
+      if (FieldEnd(c) || OperandComma(c)) break;
+      ++pos_;
       if (c == kQuote) quoted_ = !quoted_;
       if (quoted_) {
         field[n++] = c;
@@ -114,10 +178,11 @@ class Splitter {
     }
   }
 
-  // Runs to the next blank, commas, quotes and parentheses included.
+  // Runs to the next blank, commas, quotes and parentheses included. Only
+  // a comma outside quotes leads here, so a blank always ends the field.
   void CopySecondOperand(OperandText& field) {
     std::size_t n = 0;
-    while (n < kOperandLength && !FieldEnd(Next())) {
+    while (n < kOperandLength && ClassOf(Next()) != kEndsField) {
       field[n++] = UpperCase(text_[pos_++]);
     }
     field[n] = '\0';
@@ -127,7 +192,7 @@ class Splitter {
   SourceLine& line_;
   const char* text_;
   ErrorSink& errors_;
-  std::uint16_t pos_ = 0;
+  std::size_t pos_ = 0;
   bool quoted_ = false;
   int depth_ = 0;
 };
@@ -138,9 +203,8 @@ SourceReader::SourceReader(Console& console) : console_(console) {}
 
 void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
                            bool& endOfSource, SourceFields& fields) {
-  line_.LineBuffer[0] = '\0';
-  ReadLine(source, endOfSource);
-  console_.Write(TextView(line_.LineBuffer));
+  const std::size_t length = ReadLine(source, endOfSource);
+  console_.Write(std::string_view(line_.LineBuffer.data(), length));
   console_.EndLine();
   fields = SourceFields{};
   // A last line without a line end comes with the end of the source and is
@@ -151,37 +215,16 @@ void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
   }
 }
 
-void SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
-  auto& buffer = line_.LineBuffer;
-  std::size_t pos = 0;
-  for (;;) {
-    if (source.Eof()) {
-      buffer[pos] = '\0';
-      endOfSource = true;
-      break;
-    }
-    char c = source.ReadChar();
-    if (c == kEndOfLine) {
-      buffer[pos] = '\0';
-      break;
-    }
-    if (pos == kMaxLineLength) {
-      // Keep the first 80 and drop the rest of this physical line, so that
-      // line numbers go on matching the lines of the file.
-      buffer[pos] = '\0';
-      while (c != kEndOfLine) {
-        if (source.Eof()) {
-          endOfSource = true;
-          break;
-        }
-        c = source.ReadChar();
-      }
-      break;
-    }
-    // The zero that comes with the end of the file ends the text here.
-    buffer[pos++] = c;
-  }
+std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
+  // Keeps the first 80 and drops the rest of a longer physical line, so that
+  // line numbers go on matching the lines of the file.
+  const std::size_t n = source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
+  line_.LineBuffer[n] = '\0';
+  if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
+  // A zero byte read from the file ends the text there.
+  static_assert(kMaxLineLength + sizeof(std::uint64_t) < kLineBufferSize);
+  return TerminatedLength(line_.LineBuffer.data());
 }
 
 void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {

@@ -4,6 +4,8 @@
 #ifndef VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 #define VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 
+#include <cstddef>
+
 #include "assembler/source/source_line.h"
 #include "common/error_code.h"
 #include "platform/platform.h"
@@ -25,8 +27,9 @@ class SourceReader {
 
  private:
   // One line into LineBuffer, at most kMaxLineLength characters; the rest of
-  // a longer physical line is discarded. Counts the line.
-  void ReadLine(InputFile& source, bool& endOfSource);
+  // a longer physical line is discarded. Counts the line and returns the
+  // length of its text.
+  std::size_t ReadLine(InputFile& source, bool& endOfSource);
   // Cuts LineBuffer into the fields and records where each began.
   void SplitLine(ErrorSink& errors, SourceFields& fields);
 

@@ -94,7 +94,12 @@ const SplitCase kSplitCases[] = {
     {" MOVE D0,#'a'", "", "MOVE", "D0", "#'A'", 1, 6, 9, {}},
     {" MOVE (A0,D1", "", "MOVE", "(A0,D1", "", 1, 6, 0, {}},
     {" DC.B 'Hi there'", "", "DC.B", "'Hi there'", "", 1, 6, 0, {}},
-    {" DC.B 'ab','cd'", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
+    // A comma right after a string starts a second operand, which DC then
+    // refuses rather than dropping it unseen.
+    {" DC.B 'ab','cd'", "", "DC.B", "'ab'", "'CD'", 1, 6, 11, {}},
+    {" DC.B 'ab',3", "", "DC.B", "'ab'", "3", 1, 6, 11, {}},
+    {" MOVE.B 'a',D0", "", "MOVE.B", "'a'", "D0", 1, 8, 12, {}},
+    {" DC.B 'ab' ,3", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
     {" DC.W 1,2,3", "", "DC.W", "1", "2,3", 1, 6, 8, {}},
     {" MOVE D0, D1", "", "MOVE", "D0", "", 1, 6, 9, {}},
     {" MOVE D0 ,D1", "", "MOVE", "D0", "", 1, 6, 0, {}},

@@ -1,0 +1,16 @@
+#include "platform/platform.h"
+
+namespace vasko {
+
+std::size_t ReadLineByChars(InputFile& file, char* line, std::size_t capacity) {
+  std::size_t n = 0;
+  while (!file.Eof()) {
+    const char c = file.ReadChar();
+    // The 0 that comes with the end of the file is no character of the line.
+    if (c == kEndOfLine || file.Eof()) break;
+    if (n < capacity) line[n++] = c;
+  }
+  return n;
+}
+
+}  // namespace vasko
