@@ -20,6 +20,7 @@ namespace {
 
 constexpr ErrorCode kTooLong = ErrorCode::kIdentifierTooLong;
 constexpr ErrorCode kMissingEnd = ErrorCode::kMissingEnd;
+constexpr ErrorCode kFormat = ErrorCode::kOperandFormat;
 
 struct ReadResult {
   std::string text;
@@ -100,6 +101,10 @@ const SplitCase kSplitCases[] = {
     {" DC.B 'ab',3", "", "DC.B", "'ab'", "3", 1, 6, 11, {}},
     {" MOVE.B 'a',D0", "", "MOVE.B", "'a'", "D0", 1, 8, 12, {}},
     {" DC.B 'ab' ,3", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
+    {" DC.B 'ab';x", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
+    // Anything else after the closing quote would be dropped unseen.
+    {" DC.W 'A'+1", "", "DC.W", "'A'", "", 1, 6, 0, {{9, kFormat}}},
+    {" DC.B 'IT''S'", "", "DC.B", "'IT'", "", 1, 6, 0, {{10, kFormat}}},
     {" DC.W 1,2,3", "", "DC.W", "1", "2,3", 1, 6, 8, {}},
     {" MOVE D0, D1", "", "MOVE", "D0", "", 1, 6, 9, {}},
     {" MOVE D0 ,D1", "", "MOVE", "D0", "", 1, 6, 0, {}},
