@@ -4,27 +4,18 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "optable/opcode_file_bytes.h"
 #include "optable/opcode_record.h"
-#include "optable/opcode_rows.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
 
-std::string ExpectedFile() {
-  std::string bytes;
-  for (const OpcodeRecord& row : OpcodeRows()) {
-    const RecordBytes record = EncodeRecord(row);
-    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-  }
-  return bytes;
-}
-
 TEST(Mnemotab, WritesTheRowsSilentlyAndTheSameFileEveryRun) {
   TempDir dir;
   PosixFileSystem files(dir.Path(), "", "");
-  const std::string expected = ExpectedFile();
+  const std::string expected = OpcodeFileBytes();
   ASSERT_EQ(expected.size(), kOpcodeFileBytes);
   for (int run = 0; run < 2; ++run) {
     ScriptedConsole console;
@@ -47,7 +38,7 @@ TEST(Mnemotab, WritesItsOwnNameBesideACaseVariant) {
   PosixFileSystem files(dir.Path(), "", "");
   ScriptedConsole console;
   EXPECT_EQ(Mnemotab(console, files), 0);
-  EXPECT_EQ(dir.ReadFile("OPCODE.DAT"), ExpectedFile());
+  EXPECT_EQ(dir.ReadFile("OPCODE.DAT"), OpcodeFileBytes());
   EXPECT_EQ(dir.ReadFile("opcode.dat"), other);
 }
 
@@ -106,7 +97,7 @@ TEST(Mnemotab, ReportsAFailedCloseAndEndsWithoutStopping) {
   EXPECT_EQ(console.Output(), "Unable to Close OpCode File.\n");
   // A binary file: no end-of-file byte is added on the way.
   EXPECT_EQ(files.created_kind, FileKind::kBinary);
-  EXPECT_EQ(files.written, ExpectedFile());
+  EXPECT_EQ(files.written, OpcodeFileBytes());
 }
 
 }  // namespace

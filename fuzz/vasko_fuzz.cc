@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "assembler/driver/driver.h"
+#include "optable/opcode_file_bytes.h"
 #include "optable/opcode_record.h"
-#include "optable/opcode_rows.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
@@ -275,12 +275,7 @@ class CodeMatcher {
 class Harness {
  public:
   Harness() : files_(folder_.Path(), folder_.Path(), "") {
-    std::string table;
-    for (const OpcodeRecord& row : OpcodeRows()) {
-      const vasko::RecordBytes bytes = EncodeRecord(row);
-      table.append(bytes.begin(), bytes.end());
-    }
-    folder_.WriteFile(kOpcodeFileName, table);
+    folder_.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     script_.append(kTypedName);
     script_.append(kKeys, kPlainKey);
   }

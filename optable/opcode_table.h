@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "assembler/errors/error_code.h"
+#include "common/error_code.h"
 #include "optable/opcode_record.h"
 #include "platform/platform.h"
 

@@ -7,36 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "common/recording_errors.h"
 #include "common/text.h"
 #include "gtest/gtest.h"
+#include "optable/opcode_file_bytes.h"
 #include "optable/opcode_rows.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
-
-struct Reported {
-  std::uint16_t column;
-  ErrorCode code;
-};
-
-class RecordingSink final : public ErrorSink {
- public:
-  void ReportError(std::uint16_t column, ErrorCode code) override {
-    reports.push_back({column, code});
-  }
-  std::vector<Reported> reports;
-};
-
-std::string TableBytes(const std::array<OpcodeRecord, kOpcodeCount>& rows) {
-  std::string bytes;
-  for (const OpcodeRecord& row : rows) {
-    const RecordBytes record = EncodeRecord(row);
-    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-  }
-  return bytes;
-}
 
 MnemonicKey Key(std::string_view name) {
   MnemonicKey key{};
@@ -59,12 +39,12 @@ class OpcodeTableTest : public ::testing::Test {
   static std::string MarkedTable(std::uint16_t mark) {
     auto rows = OpcodeRows();
     rows[0].BaseWord = mark;
-    return TableBytes(rows);
+    return OpcodeFileBytes(rows);
   }
 
   std::uint16_t LoadedMark() {
     std::uint16_t base = 0, format = 0, operand = 0;
-    RecordingSink sink;
+    RecordingErrors sink;
     if (!table_.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink)) {
       return 0;
     }
@@ -88,10 +68,10 @@ class OpcodeTableTest : public ::testing::Test {
 };
 
 TEST_F(OpcodeTableTest, FindsEveryEntryWithItsThreeWords) {
-  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
   EXPECT_EQ(console_.Output(), "");
-  RecordingSink sink;
+  RecordingErrors sink;
   for (const OpcodeRecord& row : OpcodeRows()) {
     std::uint16_t base = 0xDEAD, format = 0xDEAD, operand = 0xDEAD;
     EXPECT_TRUE(table_.LookupOpcode(row.Mnemonic, 9, base, format, operand,
@@ -105,7 +85,7 @@ TEST_F(OpcodeTableTest, FindsEveryEntryWithItsThreeWords) {
 }
 
 TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
-  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
   struct Case {
     const char* name;
@@ -122,7 +102,7 @@ TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
       {"PEA", 0x4840, 0x0000, 0x0800},  {"ST", 0x50C0, 0x0000, 0x0400},
       {"STOP", 0x4E72, 0x0000, 0x0020}, {"UNLK", 0x4E58, 0x0002, 0x0000},
   };
-  RecordingSink sink;
+  RecordingErrors sink;
   for (const Case& c : cases) {
     std::uint16_t base = 0, format = 0, operand = 0;
     ASSERT_TRUE(table_.LookupOpcode(Key(c.name), 1, base, format, operand,
@@ -135,7 +115,7 @@ TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
 }
 
 TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
-  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
   const char* const misses[] = {
       "MOVX",     "move",     "A",   "AAAA",    "ZZZZ",     "ABC",
@@ -144,7 +124,7 @@ TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
   };
   std::uint16_t column = 10;
   for (const char* name : misses) {
-    RecordingSink sink;
+    RecordingErrors sink;
     std::uint16_t base = 0x1111, format = 0x2222, operand = 0x3333;
     EXPECT_FALSE(table_.LookupOpcode(Key(name), column, base, format, operand,
                                      sink))
@@ -160,9 +140,9 @@ TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
 }
 
 TEST_F(OpcodeTableTest, KeyIsComparedUpToItsTerminatorOnly) {
-  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()));
+  dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
-  RecordingSink sink;
+  RecordingErrors sink;
   std::uint16_t base = 0, format = 0, operand = 0;
   const MnemonicKey with_rubbish = {'R', 'T', 'S', '\0', 'X', 'Y', 'Z', 'W', 'V'};
   EXPECT_TRUE(table_.LookupOpcode(with_rubbish, 1, base, format, operand, sink));
@@ -201,7 +181,7 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
     std::size_t size;
     const char* message;
   };
-  const std::string full = TableBytes(OpcodeRows());
+  const std::string full = OpcodeFileBytes();
   const Case cases[] = {
       {"work/OPCODE.DAT", 0, "Can't Read 'OPCODE.DAT' -- File Incomplete.\n"},
       {"work/OPCODE.DAT", 1769,
@@ -233,7 +213,7 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
         << c.path << " " << c.size;
     EXPECT_EQ(console.Output(), c.message);
     // Not even the rows that were there.
-    RecordingSink sink;
+    RecordingErrors sink;
     std::uint16_t base = 7, format = 7, operand = 7;
     EXPECT_FALSE(table.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink));
     EXPECT_EQ(base, 7);
@@ -264,9 +244,9 @@ TEST_F(OpcodeTableTest, SearchProbesTheRecordsOfTheHalvingOverOneTo118) {
       rows[k].BaseWord = static_cast<std::uint16_t>(k + 1);
     }
     SetText(rows[c.record - 1].Mnemonic, c.key);
-    dir_.WriteFile("work/OPCODE.DAT", TableBytes(rows));
+    dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes(rows));
     ASSERT_EQ(Load(), -1);
-    RecordingSink sink;
+    RecordingErrors sink;
     std::uint16_t base = 0, format = 0, operand = 0;
     EXPECT_EQ(table_.LookupOpcode(Key(c.key), 1, base, format, operand, sink),
               c.found)
@@ -283,16 +263,16 @@ TEST_F(OpcodeTableTest, NameHeldTwiceIsFoundWhereTheFirstProbeMeetsIt) {
     SetText(rows[k].Mnemonic, "NOP");
     rows[k].BaseWord = static_cast<std::uint16_t>(k + 1);
   }
-  dir_.WriteFile("work/OPCODE.DAT", TableBytes(rows));
+  dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes(rows));
   ASSERT_EQ(Load(), -1);
-  RecordingSink sink;
+  RecordingErrors sink;
   std::uint16_t base = 0, format = 0, operand = 0;
   ASSERT_TRUE(table_.LookupOpcode(Key("NOP"), 1, base, format, operand, sink));
   EXPECT_EQ(base, 59);
 }
 
 TEST_F(OpcodeTableTest, LongerFileUsesItsFirstRecords) {
-  dir_.WriteFile("work/OPCODE.DAT", TableBytes(OpcodeRows()) + "trailing");
+  dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes() + "trailing");
   ASSERT_EQ(Load(), -1);
   EXPECT_EQ(LoadedMark(), 0xC100);
 }
@@ -355,7 +335,7 @@ TEST(OpcodeIndex, GivesTheAnswerOfTheSearchOnRandomTablesAndNames) {
     keys.push_back(MnemonicKey{});
     for (const MnemonicKey& key : keys) {
       const std::size_t expected = table.SearchOpcode(key);
-      RecordingSink sink;
+      RecordingErrors sink;
       std::uint16_t base = 0xAAAA, format = 0xBBBB, operand = 0xCCCC;
       const bool found = table.LookupOpcode(key, 9, base, format, operand, sink);
       const std::string shown(key.data(), key.size());

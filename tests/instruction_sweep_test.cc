@@ -523,7 +523,7 @@ enum class Verdict : std::uint8_t {
 
 // Whether every error of the line is about a value at an operand.
 bool OnlyValueErrors(const LineResult& r) {
-  for (const codegen_test::Reported& e : r.errors) {
+  for (const ReportedError& e : r.errors) {
     const bool value = e.code == ErrorCode::kOperandSize ||
                        e.code == ErrorCode::kRelativeBranch;
     if (!value || e.column == r.columns.OpcodeColumn) return false;

@@ -1,8 +1,8 @@
 #!/bin/sh
 # man_test.sh MAN SOURCE: the manual pages in MAN lint clean
 # (groff -man -ww -z, or mandoc -T lint), man -l renders each, and vasko.1
-# names every message in the assembler's error table (SOURCE/assembler/
-# errors/error_code.cc) and every stop message. Exits with 77 (skipped)
+# names every message in the assembler's error table (SOURCE/common/
+# error_code.cc) and every stop message. Exits with 77 (skipped)
 # when a tool it needs is missing, after the checks it could make.
 set -u
 
@@ -49,7 +49,7 @@ done
 if command -v groff >/dev/null 2>&1; then
   text=$(groff -man -Tascii -rLL=1000n -rHY=0 -P-cbou "$man_dir/vasko.1" 2>/dev/null)
   sed -n '/kMessages = {/,/^};/s/^ *"\(.*\)",$/\1/p' \
-      "$source_dir/assembler/errors/error_code.cc" >"${TMPDIR:-/tmp}/vasko_messages.$$"
+      "$source_dir/common/error_code.cc" >"${TMPDIR:-/tmp}/vasko_messages.$$"
   [ -s "${TMPDIR:-/tmp}/vasko_messages.$$" ] ||
     fail "no messages found in error_code.cc"
   cat >>"${TMPDIR:-/tmp}/vasko_messages.$$" <<'MESSAGES'

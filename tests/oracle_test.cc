@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/errors/error_code.h"
+#include "common/error_code.h"
 #include "platform/test_platform.h"
 #include "tests/e2e_support.h"
 

@@ -17,7 +17,6 @@ using codegen_test::Assemble;
 using codegen_test::Expected;
 using codegen_test::Field;
 using codegen_test::LineResult;
-using codegen_test::Reported;
 using E = ErrorCode;
 
 TEST(CodegenAdvanceLocation, WrapsModulo32Bits) {
@@ -68,7 +67,7 @@ TEST(CodegenPassOne, LabelAloneDefinesNothing) {
   EXPECT_EQ(r[0].pass1Advance, 0u);
   EXPECT_EQ(
       r[1].errors,
-      (std::vector<Reported>{{r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
+      (std::vector<ReportedError>{{r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
 }
 
 // The label takes the odd address; the instruction starts at the next even
@@ -140,9 +139,9 @@ TEST(CodegenPassOne, EquAndEndLabels) {
 TEST(CodegenPassOne, UnknownMnemonic) {
   const auto r = Assemble(
       {" MOVE.L #1,D0", " DC.B 1", "L MOVX #1,D0", " DC.B 2", " DC.W L"});
-  const Reported noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
-  EXPECT_EQ(r[2].pass1Errors, std::vector<Reported>{noSuch});
-  EXPECT_EQ(r[2].errors, std::vector<Reported>{noSuch});
+  const ReportedError noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
+  EXPECT_EQ(r[2].pass1Errors, std::vector<ReportedError>{noSuch});
+  EXPECT_EQ(r[2].errors, std::vector<ReportedError>{noSuch});
   EXPECT_EQ(r[2].pass1Advance, 0u);
   EXPECT_EQ(r[2].pass2Advance, 0u);
   EXPECT_EQ(r[2].code.AddrDigits, kAddressDigits);
@@ -184,8 +183,6 @@ TEST(CodegenPassTwo, DcStrings) {
       {"DC.B 'HELLO'", "48 454C4C4F"},
       {"DC.B 'ABCDEFGH'", "41424344 45464748"},
       {"DC.B 'ABCDEFGHIJ'", "4142 43444546 4748494A"},
-      // Eleven characters: all 22 digits, Code1 the six highest.
-      {"DC.B 'ABCDEFGHIJK'", "414243 44454647 48494A4B"},
       {"DC.B 'a b'", "612062"},
       {"DC.B ''", ""},
   };
@@ -207,6 +204,17 @@ TEST(CodegenPassTwo, DcStringWithoutClosingQuote) {
   EXPECT_EQ(r[1].errors, r[1].Resolve({{Field::kSrc, E::kOperandFormat, 1}}));
 }
 
+// Eleven characters fill the line splitter's copy, closing quote included,
+// and it reports the length; all 22 digits follow, Code1 the six highest.
+TEST(CodegenPassTwo, DcStringOfElevenCharacters) {
+  const auto r = Assemble({" DC.B 'ABCDEFGHIJK'"});
+  EXPECT_EQ(r[0].Text(), "414243 44454647 48494A4B");
+  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].errors,
+            r[0].Resolve({{Field::kSrc, E::kIdentifierTooLong, 13}}));
+  EXPECT_EQ(r[0].EmittedBytes(), r[0].pass1Advance);
+}
+
 // Twelve characters lose the closing quote in the line splitter: eleven are
 // emitted, as pass 1 counted, and the twelfth stands where the quote should.
 TEST(CodegenPassTwo, DcStringCutByTheSplitter) {
@@ -214,7 +222,9 @@ TEST(CodegenPassTwo, DcStringCutByTheSplitter) {
   EXPECT_EQ(r[0].Text(), "414243 44454647 48494A4B");
   EXPECT_EQ(r[0].pass1Advance, 11u);
   EXPECT_EQ(r[0].pass2Advance, 11u);
-  EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kOperandFormat, 12}}));
+  // The splitter reports the cut, the generator the missing quote.
+  EXPECT_EQ(r[0].errors, r[0].Resolve({{Field::kSrc, E::kIdentifierTooLong, 13},
+                                       {Field::kSrc, E::kOperandFormat, 12}}));
 }
 
 TEST(CodegenPassTwo, DcExpressions) {
@@ -335,9 +345,9 @@ TEST_P(CodegenForwardValue, ReportsAtTheOperandAndKeepsThePassOneValue) {
   const ForwardCase& c = GetParam();
   const auto r = Assemble(c.lines);
   for (std::size_t i = 0; i < r.size(); ++i) {
-    const std::vector<Reported> expected =
+    const std::vector<ReportedError> expected =
         i == c.faulty ? r[i].Resolve({{Field::kSrc, E::kPassValueMismatch}})
-                      : std::vector<Reported>{};
+                      : std::vector<ReportedError>{};
     EXPECT_EQ(r[i].errors, expected) << c.lines[i];
     EXPECT_EQ(r[i].pass1Advance, r[i].pass2Advance) << c.lines[i];
   }

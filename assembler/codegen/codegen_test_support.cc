@@ -1,15 +1,17 @@
 #include "assembler/codegen/codegen_test_support.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "assembler/codegen/code_generator.h"
-#include "assembler/codegen/pass_state.h"
+#include "assembler/location/pass_state.h"
 #include "assembler/operands/classify.h"
 #include "assembler/operands/expression.h"
+#include "assembler/source/source_reader.h"
 #include "assembler/symbols/symbol_table.h"
 #include "common/text.h"
-#include "optable/opcode_record.h"
-#include "optable/opcode_rows.h"
+#include "optable/opcode_file_bytes.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
@@ -17,45 +19,33 @@ namespace vasko::codegen_test {
 
 namespace {
 
-constexpr char kQuote = '\'';
-constexpr std::size_t kStringLimit = 13;
-
 void AppendDigits(std::string& out, LongHex part, std::uint16_t digits) {
   if (digits == 0) return;
   if (!out.empty()) out += ' ';
   for (int k = digits; k >= 1; --k) out += HexDigitChar(part.Cell(k));
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-template <std::size_t N>
-std::size_t CopyField(std::string_view text, std::size_t pos,
-                      std::array<char, N>& field, bool operand) {
-  std::size_t n = 0;
-  bool quoted = false;
-  int depth = 0;
-  while (pos < text.size() && n + 1 < N) {
-    const char c = text[pos];
-    if (!quoted && IsBlank(c)) break;
-    if (operand && !quoted && depth == 0 && c == ',') break;
-    if (c == kQuote) quoted = !quoted;
-    if (!quoted && c == '(') ++depth;
-    if (!quoted && c == ')') --depth;
-    field[n++] = c;
-    ++pos;
-  }
-  return pos;
-}
-
 struct Assembly {
   explicit Assembly(const OpcodeTable& table)
-      : evaluator(symbols, pass, line, errors),
+      : reader(echo),
+        evaluator(symbols, pass, reader.Line(), errors),
         classifier(evaluator, pass, errors),
-        codegen(table, symbols, evaluator, classifier, line, pass, errors) {}
+        codegen(table, symbols, evaluator, classifier, reader.Line(), pass,
+                errors) {}
 
+  // Reads one line as the assembler reads it from its source; the columns
+  // stay from earlier lines.
+  void ReadLine(std::string_view text, SourceFields& fields) {
+    MemoryInputFile file(std::string(text) + '\n');
+    bool endOfSource = false;
+    reader.GetLine(file, errors, endOfSource, fields);
+    echo.ClearOutput();
+  }
+
+  ScriptedConsole echo;
+  SourceReader reader;
   SymbolTable symbols;
   PassState pass;
-  SourceLine line;
   RecordingErrors errors;
   Evaluator evaluator;
   OperandClassifier classifier;
@@ -72,9 +62,9 @@ std::string LineResult::Text() const {
   return out;
 }
 
-std::vector<Reported> LineResult::Resolve(
+std::vector<ReportedError> LineResult::Resolve(
     const std::vector<Expected>& expected) const {
-  std::vector<Reported> out;
+  std::vector<ReportedError> out;
   for (const Expected& e : expected) {
     int column = 0;
     switch (e.field) {
@@ -98,12 +88,7 @@ std::vector<Reported> LineResult::Resolve(
 const OpcodeTable& TestOpcodeTable() {
   static const std::unique_ptr<OpcodeTable> table = [] {
     TempDir dir;
-    std::string bytes;
-    for (const OpcodeRecord& row : OpcodeRows()) {
-      const RecordBytes record = EncodeRecord(row);
-      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-    }
-    dir.WriteFile(kOpcodeFileName, bytes);
+    dir.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     PosixFileSystem files(dir.Path(), dir.Path(), dir.Path());
     ScriptedConsole console;
     auto loaded = std::make_unique<OpcodeTable>();
@@ -111,43 +96,6 @@ const OpcodeTable& TestOpcodeTable() {
     return loaded;
   }();
   return *table;
-}
-
-void SplitTestLine(std::string_view text, SourceLine& line,
-                   SourceFields& fields) {
-  fields = SourceFields{};
-  line.LineBuffer.fill('\0');
-  for (std::size_t i = 0; i < text.size() && i + 1 < line.LineBuffer.size();
-       ++i) {
-    line.LineBuffer[i] = text[i];
-  }
-  ++line.LineNumber;
-  if (text.empty() || text[0] == ';' || text[0] == '*') return;
-  std::size_t pos = 0;
-  if (!IsBlank(text[0])) pos = CopyField(text, pos, fields.Label, false);
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  if (pos >= text.size() || text[pos] == ';') return;
-  line.OpcodeColumn = static_cast<std::uint16_t>(pos);
-  pos = CopyField(text, pos, fields.Opcode, false);
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  if (pos >= text.size() || text[pos] == ';') return;
-  line.SrcColumn = static_cast<std::uint16_t>(pos);
-  if (text[pos] == kQuote) {
-    // The opening quote, then up to the closing one or 13 characters.
-    std::size_t n = 0;
-    fields.SrcOperand[n++] = text[pos++];
-    while (pos < text.size() && n < kStringLimit) {
-      const char c = text[pos++];
-      fields.SrcOperand[n++] = c;
-      if (c == kQuote) break;
-    }
-    return;
-  }
-  pos = CopyField(text, pos, fields.SrcOperand, true);
-  if (pos >= text.size() || text[pos] != ',') return;
-  ++pos;
-  line.DstColumn = static_cast<std::uint16_t>(pos);
-  CopyField(text, pos, fields.DstOperand, false);
 }
 
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
@@ -158,8 +106,8 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
   a->pass.LocationCounter = a->pass.Zero;
   a->pass.PassTwo = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    SplitTestLine(lines[i], a->line, fields);
     a->errors.reports.clear();
+    a->ReadLine(lines[i], fields);
     a->codegen.PassOneLine(a->pass.LocationCounter, fields);
     results[i].pass1Advance = a->pass.Advance.Value();
     results[i].pass1Address = a->pass.LocationCounter.Value();
@@ -168,18 +116,18 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
   }
   a->pass.PassTwo = true;
   a->pass.LocationCounter = a->pass.Zero;
-  a->line.LineNumber = 0;
+  a->reader.SetLineNumber(0);
   std::uint16_t count = 0;
   a->symbols.SortSymbols(count);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    SplitTestLine(lines[i], a->line, fields);
     a->errors.reports.clear();
+    a->ReadLine(lines[i], fields);
     ObjectCode& code = results[i].code;
     a->codegen.PassTwoLine(fields, a->pass.LocationCounter, code);
     results[i].pass2Advance = a->pass.Advance.Value();
     results[i].address = a->pass.LocationCounter.Value();
     results[i].errors = a->errors.reports;
-    results[i].columns = a->line;
+    results[i].columns = a->reader.Line();
     AdvanceLocation(a->pass, a->pass.LocationCounter);
   }
   return results;

@@ -5,14 +5,14 @@
 #define VASKO_ASSEMBLER_CODEGEN_CODEGEN_TEST_SUPPORT_H_
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assembler/codegen/object_code.h"
-#include "assembler/errors/error_code.h"
 #include "assembler/source/source_line.h"
+#include "common/error_code.h"
+#include "common/recording_errors.h"
 #include "optable/opcode_table.h"
 
 namespace vasko::codegen_test {
@@ -27,32 +27,14 @@ struct Expected {
   int offset = 0;
 };
 
-struct Reported {
-  std::uint16_t column = 0;
-  ErrorCode code = ErrorCode::kUnspecified;
-  friend bool operator==(const Reported&, const Reported&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Reported& e) {
-    return os << "{column " << e.column << ", \"" << ErrorMessage(e.code)
-              << "\"}";
-  }
-};
-
-class RecordingErrors final : public ErrorSink {
- public:
-  void ReportError(std::uint16_t column, ErrorCode code) override {
-    reports.push_back({column, code});
-  }
-  std::vector<Reported> reports;
-};
-
 struct LineResult {
   std::uint32_t pass1Advance = 0;
   std::uint32_t pass2Advance = 0;
   std::uint32_t pass1Address = 0;  // after the line's own ORG or alignment
   std::uint32_t address = 0;       // pass 2, as listed
   ObjectCode code;
-  std::vector<Reported> pass1Errors;
-  std::vector<Reported> errors;  // pass 2
+  std::vector<ReportedError> pass1Errors;
+  std::vector<ReportedError> errors;  // pass 2
   SourceLine columns;            // the line as split in pass 2
 
   // The listed code: each part's counted digits, parts blank-separated.
@@ -61,18 +43,12 @@ struct LineResult {
   std::uint32_t EmittedBytes() const {
     return (code.Digits1 + code.Digits2 + code.Digits3) / 2u;
   }
-  std::vector<Reported> Resolve(const std::vector<Expected>& expected) const;
+  std::vector<ReportedError> Resolve(const std::vector<Expected>& expected) const;
 };
 
 // The table built from the rows, written as OPCODE.DAT and loaded as the
 // assembler loads it; loaded once.
 const OpcodeTable& TestOpcodeTable();
-
-// Splits a line the way the source reader does for the forms the tests use
-// (label in column 1, blank-separated fields, the operand comma outside
-// parentheses and quotes). Columns are kept from earlier lines.
-void SplitTestLine(std::string_view text, SourceLine& line,
-                   SourceFields& fields);
 
 // Both passes over the lines; pass 2 starts at address 0 again.
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines);

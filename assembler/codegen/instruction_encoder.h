@@ -13,8 +13,8 @@
 #include "assembler/codegen/instruction_layout.h"
 #include "assembler/codegen/line_state.h"
 #include "assembler/codegen/object_code.h"
-#include "assembler/errors/error_code.h"
 #include "assembler/source/source_line.h"
+#include "common/error_code.h"
 #include "common/long_hex.h"
 
 namespace vasko {

@@ -19,7 +19,6 @@ using codegen_test::AssembleAt1000;
 using codegen_test::Expected;
 using codegen_test::Field;
 using codegen_test::LineResult;
-using codegen_test::RecordingErrors;
 using E = ErrorCode;
 
 // One instruction at address 1000 and the words it must give, operation

@@ -7,9 +7,9 @@
 
 #include "assembler/codegen/code_generator.h"
 #include "assembler/codegen/object_code.h"
-#include "assembler/codegen/pass_state.h"
 #include "assembler/errors/error_reporter.h"
 #include "assembler/listing/listing.h"
+#include "assembler/location/pass_state.h"
 #include "assembler/operands/classify.h"
 #include "assembler/operands/expression.h"
 #include "assembler/source/source_line.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "optable/opcode_file_bytes.h"
 #include "optable/opcode_record.h"
-#include "optable/opcode_rows.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
 
@@ -191,12 +191,7 @@ constexpr const char* kBanner =
 class DriverStopTest : public testing::Test {
  protected:
   DriverStopTest() : files_(folder_.Path(), folder_.Path()) {
-    std::string table;
-    for (const OpcodeRecord& row : OpcodeRows()) {
-      const RecordBytes bytes = EncodeRecord(row);
-      table.append(bytes.begin(), bytes.end());
-    }
-    folder_.WriteFile(kOpcodeFileName, table);
+    folder_.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     folder_.WriteFile("TEST.ASM", "\tNOP\n\tEND\n");
   }
 

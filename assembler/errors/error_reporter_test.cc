@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "assembler/source/source_reader.h"
 #include "common/text.h"
 #include "platform/test_platform.h"
 
@@ -253,6 +254,31 @@ TEST_F(ErrorReporterTest, SummaryCountsTheErrorsOfTheLastPass) {
             "--->  END OF ASSEMBLY\r\n"
             "--->      17 ASSEMBLY ERROR(S).\r\n"
             "\f");
+}
+
+// The reader echoes each line before the reporter shows its errors.
+TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
+  ScriptedConsole console;
+  SourceReader reader(console);
+  ErrorReporter errors(console, reader.Line());
+  MemoryInputFile file("* c\n\nABCDEFGHIJ NOP\n");
+  bool end = false;
+  SourceFields fields;
+  for (int i = 0; i < 4; ++i) reader.GetLine(file, errors, end, fields);
+  EXPECT_TRUE(end);
+  EXPECT_EQ(console.Output(),
+            "* c\n"
+            "\n"
+            "ABCDEFGHIJ NOP\n"
+            "\n"
+            "     3   ABCDEFGHIJ NOP\n"
+            "                 ^\n"
+            "Identifier too long -- Truncated!\n"
+            "Hit Any key to continue (^C to Terminate) ...\n"
+            "\n"
+            "\n"
+            "     4   \n"
+            "         Missing END Pseudo-Op.\n");
 }
 
 }  // namespace

@@ -5,26 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/codegen/object_code_builder.h"
 #include "common/text.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
 
-
-ObjectCode Code(std::uint16_t addr_digits, std::uint32_t c1, std::uint16_t d1,
-                std::uint32_t c2 = 0, std::uint16_t d2 = 0,
-                std::uint32_t c3 = 0, std::uint16_t d3 = 0) {
-  ObjectCode code;
-  code.AddrDigits = addr_digits;
-  code.Code1 = LongHex(c1);
-  code.Digits1 = d1;
-  code.Code2 = LongHex(c2);
-  code.Digits2 = d2;
-  code.Code3 = LongHex(c3);
-  code.Digits3 = d3;
-  return code;
-}
+// A comment or empty line: no address, no code.
+const ObjectCode kNoCode = WithoutAddress(ObjectCodeOf(0, 0));
 
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -48,7 +37,7 @@ class ListingTest : public ::testing::Test {
     listing_.ListLine(file_, LongHex(address), code);
   }
   // A comment line with the given text.
-  void ListComment(std::string_view text) { List(text, 0, Code(0, 0, 0)); }
+  void ListComment(std::string_view text) { List(text, 0, kNoCode); }
   void Define(std::string_view name, std::uint32_t value) {
     SymbolName symbol{};
     SetText(symbol, name);
@@ -85,35 +74,36 @@ struct LineCase {
 
 TEST_F(ListingTest, LineLayout) {
   const LineCase cases[] = {
-      {"four digits", 0x1000, Code(6, 0x4E75, 4), "       RTS",
+      {"four digits", 0x1000, ObjectCodeOf(0x4E75, 4), "       RTS",
        "001000  4E75" + Blanks(18) + "       RTS\r\n"},
-      {"eight digits", 0x1000, Code(6, 0x32280004, 8),
+      {"eight digits", 0x1000, ObjectCodeOf(0x32280004, 8),
        "LOOP    MOVE.W  4(A0),D1",
        "001000  32280004" + Blanks(14) + "LOOP    MOVE.W  4(A0),D1\r\n"},
-      {"comment", 0, Code(0, 0, 0), "* a comment",
+      {"comment", 0, kNoCode, "* a comment",
        Blanks(30) + "* a comment\r\n"},
-      {"empty line", 0x1234, Code(0, 0, 0), "", Blanks(30) + " \r\n"},
-      {"equ value without address", 0, Code(0, 5, 8), "X       EQU     5",
+      {"empty line", 0x1234, kNoCode, "", Blanks(30) + " \r\n"},
+      {"equ value without address", 0, WithoutAddress(ObjectCodeOf(5, 8)),
+       "X       EQU     5",
        Blanks(8) + "00000005" + Blanks(14) + "X       EQU     5\r\n"},
-      {"ds zero byte", 0x2000, Code(6, 0, 0, 0, 2), "        DS      10",
+      {"ds zero byte", 0x2000, ObjectCodeOf(0, 0, 0, 2), "        DS      10",
        "002000  00" + Blanks(20) + "        DS      10\r\n"},
-      {"end: address, no code", 0x2F00, Code(6, 0, 0), "        END",
+      {"end: address, no code", 0x2F00, ObjectCodeOf(0, 0), "        END",
        "002F00  " + Blanks(22) + "        END\r\n"},
       {"twenty digits keep two blanks", 0x10,
-       Code(6, 0x23FC, 4, 0x12345678, 8, 0x00ABCDEF, 8), "X",
+       ObjectCodeOf(0x23FC, 4, 0x12345678, 8, 0x00ABCDEF, 8), "X",
        "000010  23FC1234567800ABCDEF  X\r\n"},
       {"22 digits: no fill", 0x10,
-       Code(6, 0x123456, 6, 0x789ABCDE, 8, 0xF0123456, 8), "X",
+       ObjectCodeOf(0x123456, 6, 0x789ABCDE, 8, 0xF0123456, 8), "X",
        "000010  123456789ABCDEF0123456X\r\n"},
       {"24 digits: no fill", 0xFEDCBA,
-       Code(6, 0x11111111, 8, 0x22222222, 8, 0x33333333, 8), " DC.L 1,2,3",
+       ObjectCodeOf(0x11111111, 8, 0x22222222, 8, 0x33333333, 8), " DC.L 1,2,3",
        "FEDCBA  111111112222222233333333 DC.L 1,2,3\r\n"},
-      {"address shows its low six digits", 0x12ABCDEF, Code(6, 0x4E71, 4),
+      {"address shows its low six digits", 0x12ABCDEF, ObjectCodeOf(0x4E71, 4),
        " NOP", "ABCDEF  4E71" + Blanks(18) + " NOP\r\n"},
-      {"tabs as read", 0x1000, Code(6, 0x4E71, 4), "\tNOP\t; pause",
+      {"tabs as read", 0x1000, ObjectCodeOf(0x4E71, 4), "\tNOP\t; pause",
        "001000  4E71" + Blanks(18) + "\tNOP\t; pause\r\n"},
       {"digit counts above eight are clamped", 0x1000,
-       Code(6, 0x4E71, 40), " X",
+       ObjectCodeOf(0x4E71, 40), " X",
        "001000  00004E71" + Blanks(14) + " X\r\n"},
   };
   listing_.ListingTitle(file_);
@@ -128,7 +118,7 @@ TEST_F(ListingTest, LineOfEightyCharactersIsListedWhole) {
   const std::string text(80, 'X');
   listing_.ListingTitle(file_);
   file_.Clear();
-  List(text, 0, Code(0, 0, 0));
+  List(text, 0, kNoCode);
   EXPECT_EQ(file_.Bytes(), Blanks(30) + text + "\r\n");
 }
 

@@ -103,6 +103,15 @@ std::uint8_t AbsoluteSizeAt(std::string_view text, const OperandShape& shape) {
   return (after == 'W' || after == 'S') ? kWordSize : kLongSize;
 }
 
+// The text after a "." at cut (up to the end at length) is one letter of
+// sizes, or there is no ".": a suffix such as ".Q" or ".LL" names no size.
+constexpr bool SuffixIsOneOf(std::string_view text, std::size_t cut,
+                             std::size_t length, std::string_view sizes) {
+  if (cut >= length) return true;
+  return length - cut == 2 &&
+         sizes.find(text[cut + 1]) != std::string_view::npos;
+}
+
 // The character at i, or the terminator for any position past the end.
 constexpr char CharAt(std::string_view text, std::size_t i) {
   return i < text.size() ? text[i] : '\0';
@@ -218,9 +227,13 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
       std::string_view index = part.substr(kPlainRegisterPart);
       if (index.back() != ')') return fail(ErrorCode::kAddressMode);
       index.remove_suffix(1);
-      index = index.substr(
-          0, FindSizeSuffix(index.data(), index.size(), op.indexSize));
-      if (op.indexSize == kByteSize) return fail(ErrorCode::kOperandSize);
+      const std::size_t dot =
+          FindSizeSuffix(index.data(), index.size(), op.indexSize);
+      if (op.indexSize == kByteSize ||
+          !SuffixIsOneOf(index, dot, index.size(), "WL")) {
+        return fail(ErrorCode::kOperandSize);
+      }
+      index = index.substr(0, dot);
       const char x0 = CharAt(index, 0);
       const char x1 = CharAt(index, 1);
       if (x0 == 'S' && x1 == 'P') {
@@ -263,6 +276,10 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
   if (pass_.PassTwo) evaluator_.Evaluate(cut, op.value);
   op.mode = absolute_size_ == kWordSize ? OperandMode::kAbsShort
                                         : OperandMode::kAbsLong;
+  // A suffix that names no size is no address size.
+  if (!SuffixIsOneOf(text, shape.cut, shape.length, "WSL")) {
+    fail(ErrorCode::kOperandSize);
+  }
 }
 
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size) {

@@ -9,11 +9,11 @@
 #include <span>
 #include <string_view>
 
-#include "assembler/codegen/pass_state.h"
-#include "assembler/errors/error_code.h"
+#include "assembler/location/pass_state.h"
 #include "assembler/operands/expression.h"
 #include "assembler/operands/operand.h"
 #include "assembler/source/source_line.h"
+#include "common/error_code.h"
 
 namespace vasko {
 

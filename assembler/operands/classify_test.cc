@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/operands/operands_test_support.h"
+#include "common/recording_errors.h"
 
 namespace vasko {
 namespace {
@@ -98,6 +98,12 @@ const ClassifyCase kCases[] = {
      .indexKind = kIndexAddress, .indexReg = 7, .indexSize = 2, .value = 8},
     {.text = "8(A0;D7)", .mode = M::kIndexed, .reg = 0,
      .indexKind = kIndexData, .indexReg = 7, .indexSize = 2, .value = 8},
+    {.text = "4(A0,D1.Q)", .mode = M::kNoOperand, .indexSize = 2,
+     .value = 4, .error = E::kOperandSize},
+    {.text = "4(A0,D1.)", .mode = M::kNoOperand, .indexSize = 2, .value = 4,
+     .error = E::kOperandSize},
+    {.text = "4(A0,D1.WL)", .mode = M::kNoOperand, .indexSize = 2,
+     .value = 4, .error = E::kOperandSize},
     {.text = "8(A0,D1.B)", .mode = M::kNoOperand, .indexSize = 1, .value = 8,
      .error = E::kOperandSize},
     {.text = "8(A0,D1.S)", .mode = M::kNoOperand, .indexSize = 1, .value = 8,
@@ -126,8 +132,15 @@ const ClassifyCase kCases[] = {
     {.text = "$1234.S", .mode = M::kAbsShort, .value = 0x1234,
      .absoluteSize = 2},
     {.text = "$1234.L", .mode = M::kAbsLong, .value = 0x1234},
-    {.text = "$1234.X", .mode = M::kAbsLong, .value = 0x1234},
-    {.text = "$12.", .mode = M::kAbsLong, .value = 0x12},
+    // A suffix that names no size.
+    {.text = "$1234.X", .mode = M::kNoOperand, .value = 0x1234,
+     .error = E::kOperandSize},
+    {.text = "$12.", .mode = M::kNoOperand, .value = 0x12,
+     .error = E::kOperandSize},
+    {.text = "$12.LL", .mode = M::kNoOperand, .value = 0x12,
+     .error = E::kOperandSize},
+    {.text = "$12.B", .mode = M::kNoOperand, .value = 0x12,
+     .error = E::kOperandSize},
     {.text = "*", .mode = M::kAbsLong, .value = 0x1000},
     // Immediate; a suffix is cut even inside a character constant.
     {.text = "#5", .mode = M::kImmediate, .value = 5},
@@ -166,7 +179,7 @@ class ClassifyTest : public ::testing::Test {
   SymbolTable symbols_;
   PassState pass_;
   SourceLine line_;
-  RecordingSink sink_;
+  RecordingErrors sink_;
   Evaluator evaluator_{symbols_, pass_, line_, sink_};
   OperandClassifier classifier_{evaluator_, pass_, sink_};
 };

@@ -7,10 +7,10 @@
 #include <array>
 #include <string_view>
 
-#include "assembler/codegen/pass_state.h"
-#include "assembler/errors/error_code.h"
+#include "assembler/location/pass_state.h"
 #include "assembler/source/source_line.h"
 #include "assembler/symbols/symbol_table.h"
+#include "common/error_code.h"
 #include "common/long_hex.h"
 
 namespace vasko {

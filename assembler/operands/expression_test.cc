@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/operands/operands_test_support.h"
+#include "common/recording_errors.h"
 
 namespace vasko {
 namespace {
@@ -52,7 +52,7 @@ class EvaluateTest : public ::testing::Test {
   SymbolTable symbols_;
   PassState pass_;
   SourceLine line_;
-  RecordingSink sink_;
+  RecordingErrors sink_;
   Evaluator evaluator_{symbols_, pass_, line_, sink_};
 };
 

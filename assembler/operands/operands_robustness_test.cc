@@ -10,8 +10,8 @@
 
 #include "assembler/operands/classify.h"
 #include "assembler/operands/expression.h"
-#include "assembler/operands/operands_test_support.h"
 #include "assembler/operands/register_mask.h"
+#include "common/recording_errors.h"
 
 namespace vasko {
 namespace {
@@ -37,7 +37,7 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
   PassState pass;
   SourceLine line;
   line.SrcColumn = kSrcColumn;
-  RecordingSink sink;
+  RecordingErrors sink;
   Evaluator evaluator(symbols, pass, line, sink);
   OperandClassifier classifier(evaluator, pass, sink);
 

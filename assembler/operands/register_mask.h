@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "assembler/errors/error_code.h"
+#include "common/error_code.h"
 
 namespace vasko {
 

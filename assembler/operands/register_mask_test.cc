@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/operands/operands_test_support.h"
+#include "common/recording_errors.h"
 
 namespace vasko {
 namespace {
@@ -38,7 +38,7 @@ TEST(RegisterMaskTest, BuildsMasksInBothOrders) {
   };
   for (const MaskCase& c : cases) {
     for (bool reversed : {false, true}) {
-      RecordingSink sink;
+      RecordingErrors sink;
       std::uint16_t mask = kUntouched;
       RegisterMask(c.text, reversed, kColumn, mask, sink);
       EXPECT_TRUE(sink.reports.empty()) << c.text;
@@ -84,7 +84,7 @@ TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
   };
   for (const ErrorCase& c : cases) {
     for (bool reversed : {false, true}) {
-      RecordingSink sink;
+      RecordingErrors sink;
       std::uint16_t mask = kUntouched;
       RegisterMask(c.text, reversed, kColumn, mask, sink);
       EXPECT_EQ(sink.reports,
@@ -96,7 +96,7 @@ TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
 }
 
 TEST(RegisterMaskTest, ErrorsCarryTheirMessages) {
-  RecordingSink sink;
+  RecordingErrors sink;
   std::uint16_t mask = kUntouched;
   RegisterMask("D0-A7/D0", false, kColumn, mask, sink);
   RegisterMask("D0-D7.L", false, kColumn, mask, sink);
@@ -106,7 +106,7 @@ TEST(RegisterMaskTest, ErrorsCarryTheirMessages) {
 }
 
 TEST(RegisterMaskTest, StopsAtZeroInsideTheView) {
-  RecordingSink sink;
+  RecordingErrors sink;
   std::uint16_t mask = kUntouched;
   RegisterMask(std::string_view("D0/D1\0/D9", 9), false, kColumn, mask, sink);
   EXPECT_TRUE(sink.reports.empty());

@@ -90,9 +90,16 @@ class Splitter {
     line_.SrcColumn = Column();
     depth_ = 0;
     if (Next() == kQuote) {
+      if (!CopyString(fields.SrcOperand)) return;
       // A comma right after the closing quote starts a second operand, so
-      // that the line's user can tell it is not taken.
-      if (!CopyString(fields.SrcOperand) || Next() != ',') return;
+      // that the line's user can tell it is not taken; anything else but
+      // the end of the operands would be lost unseen ('A'+1, 'IT''S').
+      if (Next() != ',') {
+        if (!FieldEnd(Next()) && Next() != ';') {
+          errors_.ReportError(Column(), ErrorCode::kOperandFormat);
+        }
+        return;
+      }
     } else {
       CopyFirstOperand(fields.SrcOperand);
       if (!OperandComma(Next())) return;

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "assembler/errors/error_code.h"
 #include "assembler/source/source_line.h"
+#include "common/error_code.h"
 #include "platform/platform.h"
 
 namespace vasko {

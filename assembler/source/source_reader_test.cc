@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "assembler/errors/error_reporter.h"
+#include "common/recording_errors.h"
 #include "common/text.h"
 #include "platform/posix_platform.h"
 #include "platform/test_platform.h"
@@ -18,26 +18,9 @@
 namespace vasko {
 namespace {
 
-struct Reported {
-  std::uint16_t column;
-  ErrorCode code;
-  friend bool operator==(const Reported&, const Reported&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Reported& r) {
-  return out << "{" << r.column << ", " << static_cast<int>(r.code) << "}";
-}
-
-class RecordingSink final : public ErrorSink {
- public:
-  void ReportError(std::uint16_t column, ErrorCode code) override {
-    reported.push_back({column, code});
-  }
-  std::vector<Reported> reported;
-};
-
 constexpr ErrorCode kTooLong = ErrorCode::kIdentifierTooLong;
 constexpr ErrorCode kMissingEnd = ErrorCode::kMissingEnd;
+constexpr ErrorCode kFormat = ErrorCode::kOperandFormat;
 
 struct ReadResult {
   std::string text;
@@ -77,7 +60,7 @@ class SourceReaderTest : public ::testing::Test {
 
   ScriptedConsole console_;
   SourceReader reader_{console_};
-  RecordingSink sink_;
+  RecordingErrors sink_;
 };
 
 struct SplitCase {
@@ -88,7 +71,7 @@ struct SplitCase {
   const char* dst;
   // Columns after the line; a line without the field leaves 0.
   std::uint16_t opcode_column, src_column, dst_column;
-  std::vector<Reported> errors;
+  std::vector<ReportedError> errors;
 };
 
 const SplitCase kSplitCases[] = {
@@ -118,6 +101,10 @@ const SplitCase kSplitCases[] = {
     {" DC.B 'ab',3", "", "DC.B", "'ab'", "3", 1, 6, 11, {}},
     {" MOVE.B 'a',D0", "", "MOVE.B", "'a'", "D0", 1, 8, 12, {}},
     {" DC.B 'ab' ,3", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
+    {" DC.B 'ab';x", "", "DC.B", "'ab'", "", 1, 6, 0, {}},
+    // Anything else after the closing quote would be dropped unseen.
+    {" DC.W 'A'+1", "", "DC.W", "'A'", "", 1, 6, 0, {{9, kFormat}}},
+    {" DC.B 'IT''S'", "", "DC.B", "'IT'", "", 1, 6, 0, {{10, kFormat}}},
     {" DC.W 1,2,3", "", "DC.W", "1", "2,3", 1, 6, 8, {}},
     {" MOVE D0, D1", "", "MOVE", "D0", "", 1, 6, 9, {}},
     {" MOVE D0 ,D1", "", "MOVE", "D0", "", 1, 6, 0, {}},
@@ -158,7 +145,7 @@ const SplitCase kSplitCases[] = {
 TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
   for (const SplitCase& c : kSplitCases) {
     SourceReader reader(console_);
-    RecordingSink sink;
+    RecordingErrors sink;
     MemoryInputFile file(std::string(c.line) + "\n");
     SourceFields fields;
     bool end = false;
@@ -172,7 +159,7 @@ TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
     EXPECT_EQ(reader.Line().OpcodeColumn, c.opcode_column);
     EXPECT_EQ(reader.Line().SrcColumn, c.src_column);
     EXPECT_EQ(reader.Line().DstColumn, c.dst_column);
-    EXPECT_EQ(sink.reported, c.errors);
+    EXPECT_EQ(sink.reports, c.errors);
     EXPECT_EQ(TextView(reader.Line().LineBuffer), c.line);
   }
 }
@@ -213,7 +200,7 @@ TEST_F(SourceReaderTest, EveryReadIsCountedAndTheFinalEmptyReadMissesEnd) {
   EXPECT_EQ(reader_.Line().LineNumber, 4);
   EXPECT_TRUE(lines[3].end_of_source);
   EXPECT_EQ(lines[3].opcode, "");
-  EXPECT_EQ(sink_.reported, (std::vector<Reported>{{0, kMissingEnd}}));
+  EXPECT_EQ(sink_.reports, (std::vector<ReportedError>{{0, kMissingEnd}}));
 }
 
 TEST_F(SourceReaderTest, ControlZEndsTheSource) {
@@ -226,7 +213,7 @@ TEST_F(SourceReaderTest, EmptyFileIsOneEmptyRead) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].end_of_source);
   EXPECT_EQ(reader_.Line().LineNumber, 1);
-  EXPECT_EQ(sink_.reported, (std::vector<Reported>{{0, kMissingEnd}}));
+  EXPECT_EQ(sink_.reports, (std::vector<ReportedError>{{0, kMissingEnd}}));
 }
 
 TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
@@ -234,7 +221,7 @@ TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
     const char* bytes;
     const char* opcode;
     const char* src;
-    std::vector<Reported> errors;
+    std::vector<ReportedError> errors;
   };
   const Case cases[] = {
       {" NOP\n MOVE D0,D1", "MOVE", "D0", {{0, kMissingEnd}}},
@@ -247,14 +234,14 @@ TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    sink_.reported.clear();
+    sink_.reports.clear();
     reader_.SetLineNumber(0);
     const std::vector<ReadResult> lines = ReadAll(c.bytes);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[1].end_of_source);
     EXPECT_EQ(lines[1].opcode, c.opcode);
     EXPECT_EQ(lines[1].src, c.src);
-    EXPECT_EQ(sink_.reported, c.errors);
+    EXPECT_EQ(sink_.reports, c.errors);
     EXPECT_EQ(reader_.Line().LineNumber, 2);
   }
 }
@@ -283,30 +270,6 @@ TEST_F(SourceReaderTest, ReadingPastTheEndGivesEmptyEndReads) {
   const ReadResult again = Next(file);
   EXPECT_TRUE(again.end_of_source);
   EXPECT_EQ(again.text, "");
-}
-
-TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
-  ScriptedConsole console;
-  SourceReader reader(console);
-  ErrorReporter errors(console, reader.Line());
-  MemoryInputFile file("* c\n\nABCDEFGHIJ NOP\n");
-  bool end = false;
-  SourceFields fields;
-  for (int i = 0; i < 4; ++i) reader.GetLine(file, errors, end, fields);
-  EXPECT_TRUE(end);
-  EXPECT_EQ(console.Output(),
-            "* c\n"
-            "\n"
-            "ABCDEFGHIJ NOP\n"
-            "\n"
-            "     3   ABCDEFGHIJ NOP\n"
-            "                 ^\n"
-            "Identifier too long -- Truncated!\n"
-            "Hit Any key to continue (^C to Terminate) ...\n"
-            "\n"
-            "\n"
-            "     4   \n"
-            "         Missing END Pseudo-Op.\n");
 }
 
 TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
@@ -342,7 +305,7 @@ TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
       ASSERT_LE(column, kMaxLineLength);
     }
   }
-  for (const Reported& r : sink_.reported) {
+  for (const ReportedError& r : sink_.reports) {
     ASSERT_LE(r.column, kMaxLineLength + 1);
   }
 }

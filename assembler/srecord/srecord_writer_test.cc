@@ -7,33 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "assembler/codegen/object_code_builder.h"
 #include "assembler/srecord/srec_info_check.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
 
-
-ObjectCode Code(std::uint32_t c1, std::uint16_t d1, std::uint32_t c2 = 0,
-                std::uint16_t d2 = 0, std::uint32_t c3 = 0,
-                std::uint16_t d3 = 0) {
-  ObjectCode code;
-  code.AddrDigits = kAddressDigits;
-  code.Code1 = LongHex(c1);
-  code.Digits1 = d1;
-  code.Code2 = LongHex(c2);
-  code.Digits2 = d2;
-  code.Code3 = LongHex(c3);
-  code.Digits3 = d3;
-  return code;
-}
-
 // A comment, EQU or ORG line: no address, whatever its code fields hold.
-ObjectCode NoAddress() {
-  ObjectCode code = Code(0x4E71, 4);
-  code.AddrDigits = 0;
-  return code;
-}
+ObjectCode NoAddress() { return WithoutAddress(ObjectCodeOf(0x4E71, 4)); }
 
 constexpr char kTestHeader[] = "S00B0000544553542E41534DA5\r\n";
 constexpr char kEnd[] = "S804000000FB\r\n\r\n\x1A";
@@ -76,7 +58,7 @@ TEST_F(SRecordWriterTest, ProgramWithoutCodeIsThreeLinesAndEndOfFileByte) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
   Line(0, NoAddress());     // a comment
   Line(0x1000, NoAddress());  // ORG
-  Line(0x1000, Code(0, 0));   // END: an address but no code
+  Line(0x1000, ObjectCodeOf(0, 0));   // END: an address but no code
   EXPECT_EQ(Finish(),
             "S00B0000544553542E41534DA5\r\nS804000000FB\r\n\r\n\x1A");
 }
@@ -128,9 +110,8 @@ std::vector<std::pair<std::uint32_t, ObjectCode>> FourByteLines(
   std::vector<std::pair<std::uint32_t, ObjectCode>> lines;
   for (int i = 0; i < count; ++i) {
     const auto b = static_cast<std::uint32_t>(4 * i);
-    lines.push_back({from + b, Code(b << 24 | (b + 1) << 16 | (b + 2) << 8 |
-                                        (b + 3),
-                                    8)});
+    const std::uint32_t word = b << 24 | (b + 1) << 16 | (b + 2) << 8 | (b + 3);
+    lines.push_back({from + b, ObjectCodeOf(word, 8)});
   }
   return lines;
 }
@@ -139,49 +120,52 @@ INSTANTIATE_TEST_SUITE_P(
     Records, SRecordLayoutTest,
     ::testing::Values(
         Layout{"TwoWordsAt1000",
-               {{0x1000, Code(0x4E71, 4)}, {0x1002, Code(0x4E75, 4)}},
+               {{0x1000, ObjectCodeOf(0x4E71, 4)},
+                {0x1002, ObjectCodeOf(0x4E75, 4)}},
                {"S2080010004E714E7565"}},
         Layout{"TwentyBytesAre16Then4",
                FourByteLines(0x1000, 5),
                {"S214001000000102030405060708090A0B0C0D0E0F63",
                 "S2080010101011121391"}},
         Layout{"EightBytesFrom100CSplitAtTheBoundary",
-               {{0x100C, Code(0x203C1234, 8)}, {0x1010, Code(0x4E714E75, 8)}},
+               {{0x100C, ObjectCodeOf(0x203C1234, 8)},
+                {0x1010, ObjectCodeOf(0x4E714E75, 8)}},
                {"S20800100C203C123439", "S2080010104E714E7555"}},
         Layout{"SixByteInstructionAt100CCarriesItsTail",
-               {{0x100C, Code(0x33FC, 4, 0x12345678, 8)},
-                {0x1012, Code(0x4E75, 4)}},
+               {{0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8)},
+                {0x1012, ObjectCodeOf(0x4E75, 4)}},
                {"S20800100C33FC123466", "S20800101056784E7546"}},
         Layout{"CarriedTailWaitsOverLinesWithoutAddress",
-               {{0x100C, Code(0x33FC, 4, 0x12345678, 8)},
+               {{0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8)},
                 {0x1012, NoAddress()},
-                {0x1012, Code(0x4E75, 4)}},
+                {0x1012, ObjectCodeOf(0x4E75, 4)}},
                {"S20800100C33FC123466", "S20800101056784E7546"}},
         Layout{"CarriedTailAloneIsWrittenAtTheEnd",
-               {{0x100C, Code(0x33FC, 4, 0x12345678, 8)}},
+               {{0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8)}},
                {"S20800100C33FC123466", "S20600101056780B"}},
         Layout{"TwelveByteLineAt100A",
-               {{0x100A, Code(0x203C1122, 8, 0x33445566, 8, 0x778899AA, 8)},
-                {0x1016, Code(0x4E71, 4)}},
+               {{0x100A,
+                 ObjectCodeOf(0x203C1122, 8, 0x33445566, 8, 0x778899AA, 8)},
+                {0x1016, ObjectCodeOf(0x4E71, 4)}},
                {"S20A00100A203C11223344D5",
                 "S20C0010105566778899AA4E7117"}},
         Layout{"OrgGapClosesTheRecord",
-               {{0x1000, Code(0x4E71, 4)},
+               {{0x1000, ObjectCodeOf(0x4E71, 4)},
                 {0x2000, NoAddress()},
-                {0x2000, Code(0x4E75, 4)}},
+                {0x2000, ObjectCodeOf(0x4E75, 4)}},
                {"S2060010004E712A", "S2060020004E7516"}},
         Layout{"DsGivesOneZeroByteThenAGap",
-               {{0x1000, Code(0x4E71, 4)},
-                {0x1002, Code(0, 0, 0, 2)},  // DS 10
-                {0x100C, Code(0x4E75, 4)}},
+               {{0x1000, ObjectCodeOf(0x4E71, 4)},
+                {0x1002, ObjectCodeOf(0, 0, 0, 2)},  // DS 10
+                {0x100C, ObjectCodeOf(0x4E75, 4)}},
                {"S2070010004E710029", "S20600100C4E751A"}},
         Layout{"AddressesCompareIn32BitsAndShow24",
-               {{0x00000000, Code(0x4E71, 4)},
-                {0x01000002, Code(0x4E75, 4)},
-                {0x01FF0000, Code(0x4E71, 4)}},
+               {{0x00000000, ObjectCodeOf(0x4E71, 4)},
+                {0x01000002, ObjectCodeOf(0x4E75, 4)},
+                {0x01FF0000, ObjectCodeOf(0x4E71, 4)}},
                {"S2060000004E713A", "S2060000024E7534", "S206FF00004E713B"}},
         Layout{"OddDigitCountTakesAZeroLowDigit",
-               {{0x1000, Code(0xA, 1)}},
+               {{0x1000, ObjectCodeOf(0xA, 1)}},
                {"S205001000A04A"}}),
     [](const ::testing::TestParamInfo<Layout>& info) {
       return std::string(info.param.name);
@@ -189,17 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SRecordWriterTest, FullRecordIsWrittenAtTheEndOfItsLine) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
-  Line(0x100C, Code(0x33FC, 4, 0x12345678, 8));
+  Line(0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
   EXPECT_EQ(file_.Bytes(), std::string(kTestHeader) + "S20800100C33FC123466\r\n");
   EXPECT_EQ(Finish(), File({"S20800100C33FC123466", "S20600101056780B"}));
 }
 
 TEST_F(SRecordWriterTest, GapRecordIsWrittenOnlyWhenTheNextCodeLineComes) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
-  Line(0x1000, Code(0x4E71, 4));
+  Line(0x1000, ObjectCodeOf(0x4E71, 4));
   Line(0x2000, NoAddress());
   EXPECT_EQ(file_.Bytes(), kTestHeader);
-  Line(0x2000, Code(0x4E75, 4));
+  Line(0x2000, ObjectCodeOf(0x4E75, 4));
   EXPECT_EQ(file_.Bytes(), std::string(kTestHeader) + "S2060010004E712A\r\n");
   Finish();
 }
@@ -209,10 +193,10 @@ TEST_F(SRecordWriterTest, StartResetsThePendingState) {
   MemoryOutputFile first{FileKind::kText};
   writer_.StartSRecordFile(first, "TEST.ASM");
   writer_.AddLineToSRecords(first, LongHex(0x100C),
-                            Code(0x33FC, 4, 0x12345678, 8));
-  writer_.AddLineToSRecords(first, LongHex(0x1012), Code(0x4E71, 4));
+                            ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
+  writer_.AddLineToSRecords(first, LongHex(0x1012), ObjectCodeOf(0x4E71, 4));
   writer_.StartSRecordFile(file_, "TEST.ASM");
-  Line(0x1014, Code(0x4E75, 4));
+  Line(0x1014, ObjectCodeOf(0x4E75, 4));
   EXPECT_EQ(Finish(), File({"S2060010144E7512"}));
 }
 

@@ -1,7 +1,7 @@
 // The location counter and the pass indicator: the assembly address of the
 // next byte, whether pass 2 runs, and the length of the current line.
-#ifndef VASKO_ASSEMBLER_CODEGEN_PASS_STATE_H_
-#define VASKO_ASSEMBLER_CODEGEN_PASS_STATE_H_
+#ifndef VASKO_ASSEMBLER_LOCATION_PASS_STATE_H_
+#define VASKO_ASSEMBLER_LOCATION_PASS_STATE_H_
 
 #include "common/long_hex.h"
 
@@ -21,4 +21,4 @@ inline void AdvanceLocation(const PassState& state, LongHex& locationCounter) {
 
 }  // namespace vasko
 
-#endif  // VASKO_ASSEMBLER_CODEGEN_PASS_STATE_H_
+#endif  // VASKO_ASSEMBLER_LOCATION_PASS_STATE_H_

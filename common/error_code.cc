@@ -1,4 +1,4 @@
-#include "assembler/errors/error_code.h"
+#include "common/error_code.h"
 
 #include <array>
 #include <cstddef>

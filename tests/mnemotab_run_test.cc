@@ -6,22 +6,13 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "optable/opcode_file_bytes.h"
 #include "optable/opcode_record.h"
-#include "optable/opcode_rows.h"
 #include "platform/test_platform.h"
 #include "tests/e2e_support.h"
 
 namespace vasko {
 namespace {
-
-std::string ExpectedTable() {
-  std::string bytes;
-  for (const OpcodeRecord& row : OpcodeRows()) {
-    const RecordBytes record = EncodeRecord(row);
-    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-  }
-  return bytes;
-}
 
 TEST(MnemotabProgram, WritesTheSameTableTwiceAndPrintsNothing) {
   TempDir dir;
@@ -31,7 +22,7 @@ TEST(MnemotabProgram, WritesTheSameTableTwiceAndPrintsNothing) {
     EXPECT_EQ(result.output, "");
     const std::string table = dir.ReadFile("OPCODE.DAT");
     EXPECT_EQ(table.size(), kOpcodeFileBytes);
-    EXPECT_EQ(table, ExpectedTable());
+    EXPECT_EQ(table, OpcodeFileBytes());
   }
   // Nothing else is left in the folder.
   int entries = 0;
@@ -48,7 +39,7 @@ TEST(MnemotabProgram, TheBuildLeavesItsTableBesideTheAssembler) {
   ASSERT_TRUE(std::filesystem::exists(built));
   EXPECT_EQ(std::filesystem::file_size(built), kOpcodeFileBytes);
   std::filesystem::copy_file(built, dir.PathOf("COPY.DAT"));
-  EXPECT_EQ(dir.ReadFile("COPY.DAT"), ExpectedTable());
+  EXPECT_EQ(dir.ReadFile("COPY.DAT"), OpcodeFileBytes());
 }
 
 TEST(MnemotabProgram, FileThatCannotBeCreatedStopsTheProgram) {
@@ -74,7 +65,7 @@ TEST(MnemotabProgram, FileThatCannotBeClosedIsReported) {
 // The table as vasko meets it: one cut short is refused before the prompt.
 TEST(OpcodeTableFile, IncompleteTableIsRefusedBeforeThePrompt) {
   TempDir dir;
-  dir.WriteFile("OPCODE.DAT", ExpectedTable().substr(0, kOpcodeFileBytes - 1));
+  dir.WriteFile("OPCODE.DAT", OpcodeFileBytes().substr(0, kOpcodeFileBytes - 1));
   dir.WriteFile("TEST.ASM", "\tEND\n");
   const e2e::RunResult result = e2e::Run(e2e::VaskoPath(), dir.Path(), "test\n");
   EXPECT_EQ(result.status, 2);
@@ -94,7 +85,7 @@ TEST(OpcodeTableFile, InstalledVaskoFindsItsTableFromAnyFolder) {
   ASSERT_EQ(install.status, 0) << install.output;
   EXPECT_TRUE(prefix.Exists("bin/vasko"));
   EXPECT_TRUE(prefix.Exists("bin/mnemotab"));
-  EXPECT_EQ(prefix.ReadFile("share/vasko/OPCODE.DAT"), ExpectedTable());
+  EXPECT_EQ(prefix.ReadFile("share/vasko/OPCODE.DAT"), OpcodeFileBytes());
 
   work.WriteFile("TEST.ASM", "\tNOP\n\tEND\n");
   const e2e::RunResult run =

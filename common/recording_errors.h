@@ -1,13 +1,13 @@
-// Test double for the operand tests: an error sink that records every report
-// with its column, in order.
-#ifndef VASKO_ASSEMBLER_OPERANDS_OPERANDS_TEST_SUPPORT_H_
-#define VASKO_ASSEMBLER_OPERANDS_OPERANDS_TEST_SUPPORT_H_
+// Test double for every error sink: records each report with its column, in
+// order, for the tests of any layer that reports errors.
+#ifndef VASKO_COMMON_RECORDING_ERRORS_H_
+#define VASKO_COMMON_RECORDING_ERRORS_H_
 
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
-#include "assembler/errors/error_code.h"
+#include "common/error_code.h"
 
 namespace vasko {
 
@@ -16,12 +16,12 @@ struct ReportedError {
   ErrorCode code = ErrorCode::kUnspecified;
   friend bool operator==(const ReportedError&, const ReportedError&) = default;
   friend std::ostream& operator<<(std::ostream& os, const ReportedError& e) {
-    return os << "{column " << e.column << ", code "
-              << static_cast<int>(e.code) << "}";
+    return os << "{column " << e.column << ", \"" << ErrorMessage(e.code)
+              << "\"}";
   }
 };
 
-class RecordingSink final : public ErrorSink {
+class RecordingErrors final : public ErrorSink {
  public:
   void ReportError(std::uint16_t column, ErrorCode code) override {
     reports.push_back({column, code});
@@ -31,4 +31,4 @@ class RecordingSink final : public ErrorSink {
 
 }  // namespace vasko
 
-#endif  // VASKO_ASSEMBLER_OPERANDS_OPERANDS_TEST_SUPPORT_H_
+#endif  // VASKO_COMMON_RECORDING_ERRORS_H_

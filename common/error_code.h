@@ -1,7 +1,7 @@
 // The assembly error kinds, their fixed messages, and the narrow interface
 // through which every module reports an error at a column of the current line.
-#ifndef VASKO_ASSEMBLER_ERRORS_ERROR_CODE_H_
-#define VASKO_ASSEMBLER_ERRORS_ERROR_CODE_H_
+#ifndef VASKO_COMMON_ERROR_CODE_H_
+#define VASKO_COMMON_ERROR_CODE_H_
 
 #include <cstdint>
 #include <string_view>
@@ -39,4 +39,4 @@ class ErrorSink {
 
 }  // namespace vasko
 
-#endif  // VASKO_ASSEMBLER_ERRORS_ERROR_CODE_H_
+#endif  // VASKO_COMMON_ERROR_CODE_H_
