@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <optional>
 #include <cstring>
 #include <string_view>
 
@@ -172,8 +173,8 @@ void CodeGenerator::Classify(const SourceFields& fields) {
 
 void CodeGenerator::PassOneLine(LongHex& locationCounter,
                                 const SourceFields& fields) {
-  LongHex labelValue = pass_.Zero;
-  pass_.Advance = pass_.Zero;
+  LongHex labelValue;
+  pass_.Advance = LongHex();
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') return;
@@ -204,7 +205,7 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
     case LineKind::kDs:
       Evaluate(fields.SrcOperand, pass_.Advance);
       NotePassOneValue(pass_.Advance);
-      if (IsNegative(pass_.Advance)) pass_.Advance = pass_.Zero;
+      if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
       labelValue = locationCounter;
       break;
     case LineKind::kEven:
@@ -220,9 +221,9 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   Publish(locationCounter);
 
   if (fields.Label[0] != '\0') {
-    bool full = false;
-    symbols_.DefineSymbol(fields.Label, labelValue, full);
-    if (full) errors_.ReportError(0, ErrorCode::kSymbolTableFull);
+    if (!symbols_.DefineSymbol(fields.Label, labelValue)) {
+      errors_.ReportError(0, ErrorCode::kSymbolTableFull);
+    }
   }
   if (kind != LineKind::kInstruction) return;
 
@@ -234,13 +235,13 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   // another instruction.
   if (!known) return;
   ForceShortJump(state_);
-  CardToLongHex(LayoutInstruction(state_).Length(), pass_.Advance);
+  pass_.Advance = LongHex(LayoutInstruction(state_).Length());
 }
 
 std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
                                            ObjectCode& code) {
   const std::uint16_t n = StringLength(src);
-  code.Code1 = code.Code2 = code.Code3 = pass_.Zero;
+  code.Code1 = code.Code2 = code.Code3 = LongHex();
   LongHex* const parts[kStringParts] = {&code.Code3, &code.Code2, &code.Code1};
   std::uint16_t* const digits[kStringParts] = {&code.Digits3, &code.Digits2,
                                                &code.Digits1};
@@ -273,7 +274,7 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
                                         const OperandText& src,
                                         LongHex& locationCounter,
                                         ObjectCode& code) {
-  pass_.Advance = pass_.Zero;
+  pass_.Advance = LongHex();
   switch (kind) {
     case LineKind::kOrg:
       Evaluate(src, locationCounter);
@@ -290,14 +291,14 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
       Publish(locationCounter);
       code.AddrDigits = kAddressDigits;
       if (src[0] == kQuote) {
-        CardToLongHex(PassTwoString(src, code), pass_.Advance);
+        pass_.Advance = LongHex(PassTwoString(src, code));
       } else {
         Evaluate(src, code.Code2);
         if (!FitsDataSize(code.Code2, state_.OpSize)) {
           errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
         }
         code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
-        CardToLongHex(state_.OpSize, pass_.Advance);
+        pass_.Advance = LongHex(state_.OpSize);
       }
       break;
     case LineKind::kDs:
@@ -307,10 +308,10 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
       // written: it reserves nothing.
       if (IsNegative(pass_.Advance)) {
         errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
-        pass_.Advance = pass_.Zero;
+        pass_.Advance = LongHex();
       }
       code.AddrDigits = kAddressDigits;
-      code.Code2 = pass_.Zero;
+      code.Code2 = LongHex();
       // DS 0 reserves nothing: a zero byte there would land on the next
       // line's first byte.
       code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
@@ -348,7 +349,7 @@ void CodeGenerator::CheckPseudoOperands(LineKind kind,
 
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& locationCounter, ObjectCode& code) {
-  pass_.Advance = pass_.Zero;
+  pass_.Advance = LongHex();
   code.AddrDigits = 0;
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
@@ -362,12 +363,11 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   if (kind != LineKind::kInstruction) CheckPseudoOperands(kind, fields);
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
-    bool duplicate = false;
     SymbolName name = fields.Label;
     name.back() = '\0';
-    LongHex defined;
-    symbols_.LookupSymbol(name.data(), defined, duplicate);
-    if (CompareLongHex(defined, locationCounter) != 0) {
+    // A label that is not found stands for 0.
+    const std::optional<SymbolValue> defined = symbols_.LookupSymbol(name.data());
+    if ((defined ? defined->value : LongHex()) != locationCounter) {
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }
   }
@@ -395,7 +395,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   const InstructionLayout layout = LayoutInstruction(state_);
   encoder_.Encode(layout, locationCounter, TextView(fields.SrcOperand),
                   TextView(fields.DstOperand), code);
-  CardToLongHex(layout.Length(), pass_.Advance);
+  pass_.Advance = LongHex(layout.Length());
 }
 
 }  // namespace vasko

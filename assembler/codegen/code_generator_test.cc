@@ -25,7 +25,7 @@ TEST(CodegenAdvanceLocation, WrapsModulo32Bits) {
   LongHex counter(0xFFFFFFFE);
   AdvanceLocation(pass, counter);
   EXPECT_EQ(counter.Value(), 2u);
-  pass.Advance = pass.Zero;
+  pass.Advance = LongHex();
   AdvanceLocation(pass, counter);
   EXPECT_EQ(counter.Value(), 2u);
 }

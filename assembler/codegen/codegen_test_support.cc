@@ -102,8 +102,7 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
   auto a = std::make_unique<Assembly>(TestOpcodeTable());
   std::vector<LineResult> results(lines.size());
   SourceFields fields;
-  ZeroLongHex(a->pass.Zero);
-  a->pass.LocationCounter = a->pass.Zero;
+  a->pass.LocationCounter = LongHex();
   a->pass.PassTwo = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     a->errors.reports.clear();
@@ -115,10 +114,9 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
     AdvanceLocation(a->pass, a->pass.LocationCounter);
   }
   a->pass.PassTwo = true;
-  a->pass.LocationCounter = a->pass.Zero;
+  a->pass.LocationCounter = LongHex();
   a->reader.SetLineNumber(0);
-  std::uint16_t count = 0;
-  a->symbols.SortSymbols(count);
+  a->symbols.SortSymbols();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     a->errors.reports.clear();
     a->ReadLine(lines[i], fields);

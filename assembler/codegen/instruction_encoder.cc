@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include "assembler/operands/classify.h"
 #include "assembler/operands/register_mask.h"
@@ -268,9 +269,8 @@ class Encoding {
   // An immediate of the given operation size, read as signed.
   void CheckImmediate(const OperandInfo& op, std::uint8_t size) {
     if (size == kSizeLong) return;
-    std::int16_t v = 0;
-    if (!LongHexToInt(op.value, v) ||
-        (size == kSizeByte && (v < kByteMin || v > kByteMax))) {
+    const std::optional<std::int16_t> v = LongHexToInt(op.value);
+    if (!v || (size == kSizeByte && (*v < kByteMin || *v > kByteMax))) {
       Report(op.column, ErrorCode::kOperandSize);
     }
   }
@@ -278,8 +278,8 @@ class Encoding {
   // The extension of an effective address: its range, and the index
   // register of the indexed modes into the brief word's high byte.
   void CheckExtension(OperandInfo& op) {
-    std::int16_t v = 0;
-    const bool fits = LongHexToInt(op.value, v);
+    const std::optional<std::int16_t> v = LongHexToInt(op.value);
+    const bool fits = v.has_value();
     switch (op.mode) {
       case Mode::kAbsShort:
       case Mode::kDisplacement:
@@ -288,15 +288,14 @@ class Encoding {
         break;
       case Mode::kIndexed:
       case Mode::kPcIndexed: {
-        if (!fits || v < kByteMin || v > kByteMax) {
+        if (!fits || *v < kByteMin || *v > kByteMax) {
           Report(op.column, ErrorCode::kOperandSize);
         }
         std::uint16_t brief = static_cast<std::uint16_t>(
             (op.indexReg & kRegisterField) << kIndexRegShift);
         if (op.indexKind == kIndexAddress) brief |= kIndexAddressBit;
         if (op.indexSize == kSizeLong) brief |= kIndexLongBit;
-        LongHex briefHex;
-        CardToLongHex(brief, briefHex);
+        const LongHex briefHex(brief);
         // The high byte of the extension word names the index register;
         // the low byte keeps the displacement.
         op.value.SetCell(3, briefHex.Cell(3));
@@ -338,14 +337,14 @@ class Encoding {
 
   // Count 1..8 of the quick and shift forms into bits 11-9.
   void EncodeQuickCount() {
-    std::int16_t v = 0;
-    if (!LongHexToInt(s.Src.value, v) || v < kQuickMin || v > kQuickMax) {
+    const std::optional<std::int16_t> v = LongHexToInt(s.Src.value);
+    if (!v || *v < kQuickMin || *v > kQuickMax) {
       Report(line.SrcColumn, ErrorCode::kOperandSize);
       return;
     }
     // 8 is written as 0.
-    if (v < kQuickMax) {
-      s.OpWord |= static_cast<std::uint16_t>(v << kHighRegisterShift);
+    if (*v < kQuickMax) {
+      s.OpWord |= static_cast<std::uint16_t>(*v << kHighRegisterShift);
     }
   }
 
@@ -353,29 +352,20 @@ class Encoding {
   // against limit (grown by one backwards) and reported at column.
   LongHex RelativeDisplacement(LongHex target, std::uint16_t limit,
                                std::uint16_t column, bool shortForm) {
-    LongHex base = address;
-    AddCard(base, kBranchBaseOffset);
-    const int order = CompareLongHex(target, base);
-    LongHex limitHex;
-    CardToLongHex(limit, limitHex);
+    const LongHex base = address + LongHex(kBranchBaseOffset);
     // Instructions stand at even addresses: the 68000 takes an address
     // error on a branch to an odd one (a label after byte data, say).
     bool faulty = (target.Value() & 1u) != 0;
-    const bool backward = order < 0;
-    LongHex distance;
-    if (backward) {
-      AddCard(limitHex, 1);
-      SubLongHex(base, target, distance);
-    } else {
-      SubLongHex(target, base, distance);
-      // A short branch cannot reach the very next word: its zero byte would
-      // announce a word displacement.
-      if (order == 0 && shortForm) faulty = true;
-    }
-    if (CompareLongHex(distance, limitHex) > 0) faulty = true;
+    const bool backward = target < base;
+    // Backwards one more byte is in reach.
+    const LongHex reach(backward ? limit + 1u : limit);
+    const LongHex distance = backward ? base - target : target - base;
+    // A short branch cannot reach the very next word: its zero byte would
+    // announce a word displacement.
+    if (target == base && shortForm) faulty = true;
+    if (distance > reach) faulty = true;
     if (faulty) Report(column, ErrorCode::kRelativeBranch);
-    if (backward) SubLongHex(LongHex{}, distance, distance);
-    return distance;
+    return backward ? LongHex() - distance : distance;
   }
 
   // Only an address is a target: a register or memory operand has no
@@ -476,9 +466,9 @@ void Shift(Encoding& e) {
 void Trap(Encoding& e) {
   OperandInfo& src = e.Src();
   if (src.mode == Mode::kImmediate) {
-    std::int16_t v = 0;
-    if (LongHexToInt(src.value, v) && v >= 0 && v <= kTrapMax) {
-      e.s.OpWord |= static_cast<std::uint16_t>(v);
+    const std::optional<std::int16_t> v = LongHexToInt(src.value);
+    if (v && *v >= 0 && *v <= kTrapMax) {
+      e.s.OpWord |= static_cast<std::uint16_t>(*v);
     } else {
       e.Report(e.line.SrcColumn, ErrorCode::kOperandSize);
     }
@@ -493,8 +483,8 @@ void Moveq(Encoding& e) {
   OperandInfo& src = e.Src();
   OperandInfo& dst = e.Dst();
   if (src.mode == Mode::kImmediate && dst.mode == Mode::kDataReg) {
-    std::int16_t v = 0;
-    if (!LongHexToInt(src.value, v) || v < kByteMin || v > kByteMax) {
+    const std::optional<std::int16_t> v = LongHexToInt(src.value);
+    if (!v || *v < kByteMin || *v > kByteMax) {
       e.Report(e.line.SrcColumn, ErrorCode::kOperandSize);
     }
     e.s.OpWord |= static_cast<std::uint16_t>((src.value.Low16() & kLowByte) |
@@ -729,8 +719,8 @@ void BitNumberRange(Encoding& e) {
   if (src.mode != Mode::kImmediate) return;
   const std::int16_t last =
       e.Dst().mode == Mode::kDataReg ? kRegisterBitMax : kMemoryBitMax;
-  std::int16_t v = 0;
-  if (!LongHexToInt(src.value, v) || v < 0 || v > last) {
+  const std::optional<std::int16_t> v = LongHexToInt(src.value);
+  if (!v || *v < 0 || *v > last) {
     e.Report(src.column, ErrorCode::kOperandSize);
   }
 }
@@ -782,9 +772,8 @@ void Branch(Encoding& e) {
   e.Unused(e.Dst());
   if (shortForm) {
     // Out of reach the byte is meaningless; the low byte does.
-    std::int16_t v = 0;
-    if (LongHexToInt(displacement, v)) {
-      e.s.OpWord |= static_cast<std::uint16_t>(v) & kLowByte;
+    if (const std::optional<std::int16_t> v = LongHexToInt(displacement)) {
+      e.s.OpWord |= static_cast<std::uint16_t>(*v) & kLowByte;
     } else {
       e.s.OpWord |= displacement.Low16() & kLowByte;
     }
@@ -1149,7 +1138,7 @@ void InstructionEncoder::Encode(const InstructionLayout& layout,
 
   // The code parts, to the layout: the operation word (and the mask), the
   // source's words (or the displacement), the destination's.
-  CardToLongHex(s_.OpWord, code.Code1);
+  code.Code1 = LongHex(s_.OpWord);
   code.Digits1 = kOperationWordDigits;
   if (layout.MaskBytes != 0) {
     code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | e.mask);

@@ -8,7 +8,6 @@
 namespace vasko {
 
 struct PassState {
-  LongHex Zero{};  // the constant 0
   LongHex LocationCounter{};
   bool PassTwo = false;
   LongHex Advance{};  // bytes of the current line
@@ -16,7 +15,7 @@ struct PassState {
 
 // locationCounter := locationCounter + Advance, modulo 2^32.
 inline void AdvanceLocation(const PassState& state, LongHex& locationCounter) {
-  AddLongHex(locationCounter, state.Advance, locationCounter);
+  locationCounter += state.Advance;
 }
 
 }  // namespace vasko

@@ -247,11 +247,9 @@ TEST_F(ClassifyTest, ErrorsCarryTheirMessagesAtTheOperandColumn) {
 }
 
 TEST_F(ClassifyTest, EvaluatesSymbolsInPassTwo) {
-  bool full = false;
-  symbols_.DefineSymbol(SymbolName{'L', 'A', 'B', 'E', 'L'}, LongHex(0x2000),
-                        full);
-  std::uint16_t count = 0;
-  symbols_.SortSymbols(count);
+  ASSERT_TRUE(symbols_.DefineSymbol(SymbolName{'L', 'A', 'B', 'E', 'L'},
+                                    LongHex(0x2000)));
+  symbols_.SortSymbols();
   pass_.PassTwo = true;
   const OperandInfo op = Classify("LABEL(PC,D0)");
   EXPECT_EQ(op.mode, M::kPcIndexed);
