@@ -37,8 +37,8 @@ struct Assembly {
   // stay from earlier lines.
   void ReadLine(std::string_view text, SourceFields& fields) {
     MemoryInputFile file(std::string(text) + '\n');
-    bool endOfSource = false;
-    reader.GetLine(file, errors, endOfSource, fields);
+    bool end_of_source = false;
+    reader.GetLine(file, errors, end_of_source, fields);
     echo.ClearOutput();
   }
 
@@ -86,7 +86,7 @@ std::vector<ReportedError> LineResult::Resolve(
 }
 
 const OpcodeTable& TestOpcodeTable() {
-  static const std::unique_ptr<OpcodeTable> table = [] {
+  static const std::unique_ptr<OpcodeTable> kTable = [] {
     TempDir dir;
     dir.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     PosixFileSystem files(dir.Path(), dir.Path(), dir.Path());
@@ -95,7 +95,7 @@ const OpcodeTable& TestOpcodeTable() {
     loaded->LoadOpcodeTable(files, console);
     return loaded;
   }();
-  return *table;
+  return *kTable;
 }
 
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {

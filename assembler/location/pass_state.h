@@ -14,8 +14,8 @@ struct PassState {
 };
 
 // locationCounter := locationCounter + Advance, modulo 2^32.
-inline void AdvanceLocation(const PassState& state, LongHex& locationCounter) {
-  locationCounter += state.Advance;
+inline void AdvanceLocation(const PassState& state, LongHex& location_counter) {
+  location_counter += state.Advance;
 }
 
 }  // namespace vasko

@@ -234,8 +234,8 @@ TEST_F(ClassifyTest, ErrorsCarryTheirMessagesAtTheOperandColumn) {
       {"(D0)+", "Address mode error."},    {"4(X1)", "Address mode error."},
       {"4(A0,D1", "Address mode error."},  {"4(A0,X1)", "Address mode error."},
   };
-  for (bool passTwo : {false, true}) {
-    pass_.PassTwo = passTwo;
+  for (bool pass_two : {false, true}) {
+    pass_.PassTwo = pass_two;
     for (const auto& c : cases) {
       sink_.reports.clear();
       EXPECT_EQ(Classify(c.text).mode, M::kNoOperand) << c.text;

@@ -199,7 +199,7 @@ class LiteralTable {
                      (mid < searchable_ && entries_[mid].first == hit);
     return {true, entries_[mid - 1].second, dup};
   }
-  const std::vector<std::pair<std::string, std::uint32_t>>& entries() const {
+  const std::vector<std::pair<std::string, std::uint32_t>>& Entries() const {
     return entries_;
   }
 
@@ -226,8 +226,8 @@ TEST(SymbolTableTest, MatchesTheLiteralProcedureOnManyDuplicates) {
       if (random() % 40 == 0 || k == count - 1) {
         table.SortSymbols();
         literal.Sort();
-        ASSERT_EQ(Contents(table), literal.entries()) << "round " << round;
-        for (const auto& [probe, v] : literal.entries()) {
+        ASSERT_EQ(Contents(table), literal.Entries()) << "round " << round;
+        for (const auto& [probe, v] : literal.Entries()) {
           const Found want = literal.Lookup(probe);
           const Found got = Lookup(table, probe.c_str());
           ASSERT_EQ(got.found, want.found) << probe;
