@@ -61,7 +61,7 @@ class BenchFolder {
   std::size_t lines_ = 0;
 };
 
-void BM_Assemble(benchmark::State& state) {
+void AssembleWholeSource(benchmark::State& state) {
   const BenchFolder folder(static_cast<std::size_t>(state.range(0)));
   if (folder.Path().empty()) {
     state.SkipWithError("no temporary folder");
@@ -89,7 +89,7 @@ void BM_Assemble(benchmark::State& state) {
   state.counters["console_bytes"] = static_cast<double>(console_bytes);
 }
 
-BENCHMARK(BM_Assemble)
+BENCHMARK(AssembleWholeSource)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(400000)
