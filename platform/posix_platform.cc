@@ -8,6 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -296,7 +300,7 @@ constexpr bool EndsLine(char c) {
   return c == '\n' || c == '\r' || c == kEndOfFileByte;
 }
 
-// The first CR, LF or ^Z in [p, stop), or stop; eight bytes at a time.
+// The first CR, LF or ^Z in [p, stop), or stop; many bytes at a time.
 const char* FindLineEnd(const char* p, const char* stop) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -307,6 +311,23 @@ const char* FindLineEnd(const char* p, const char* stop) {
   // the borrow runs towards the later bytes only, so the first flag is
   // exact.
   auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+#if defined(__SSE2__)
+  // Sixteen bytes per step where the processor has SSE2 (every x86-64):
+  // most lines end within the first one. Bit i of the mask is byte i.
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i control_zs = _mm_set1_epi8(kEndOfFileByte);
+  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(__m128i))) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
+                                  _mm_cmpeq_epi8(bytes, returns)),
+                     _mm_cmpeq_epi8(bytes, control_zs));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += sizeof(__m128i);
+  }
+#endif
   while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);

@@ -64,8 +64,25 @@ std::size_t TerminatedLength(const char* text) {
   }
 }
 
+// Upper case by table: the copy loops look up each character's class
+// anyway, and one more load is cheaper than the compare and select.
+constexpr std::array<char, 256> kUpperCase = [] {
+  std::array<char, 256> upper{};
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    upper[i] = UpperCase(static_cast<char>(i));
+  }
+  return upper;
+}();
+
+constexpr char Upper(char c) {
+  return kUpperCase[static_cast<unsigned char>(c)];
+}
+
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
-// line, so no position ever passes it.
+// line, so no position ever passes it. The copy loops keep their position
+// and count in locals: a store into a field is a char store, which the
+// compiler must assume may change any member, so members would be read
+// again after every character.
 class Splitter {
  public:
   Splitter(SourceLine& line, ErrorSink& errors)
@@ -127,14 +144,24 @@ class Splitter {
     errors_.ReportError(Column(), ErrorCode::kIdentifierTooLong);
   }
 
-  // Label or opcode: upper-cased, the first kIdentifierLength kept. No
-  // quote has been met yet, so a blank always ends the field.
-  void CopyIdentifier(LabelText& field) {
+  // Copies upper-cased up to the first field end, at most limit characters,
+  // terminates the copy and returns its length. Only for fields where no
+  // quote can be open, so that a blank always ends them.
+  std::size_t CopyToFieldEnd(char* field, std::size_t limit) {
+    const char* const from = text_ + pos_;
     std::size_t n = 0;
-    while (n < kIdentifierLength && ClassOf(Next()) != kEndsField) {
-      field[n++] = UpperCase(text_[pos_++]);
+    while (n < limit && ClassOf(from[n]) != kEndsField) {
+      field[n] = Upper(from[n]);
+      ++n;
     }
     field[n] = '\0';
+    pos_ += n;
+    return n;
+  }
+
+  // Label or opcode: upper-cased, the first kIdentifierLength kept.
+  void CopyIdentifier(LabelText& field) {
+    const std::size_t n = CopyToFieldEnd(field.data(), kIdentifierLength);
     if (n == kIdentifierLength && !FieldEnd(Next())) {
       TooLong();
       while (!FieldEnd(Next())) ++pos_;
@@ -159,26 +186,32 @@ class Splitter {
   // Ends at a blank or comma outside quotes and parentheses; the case of
   // quoted text is kept.
   void CopyFirstOperand(OperandText& field) {
+    const char* const from = text_ + pos_;
+    bool quoted = quoted_;
+    int depth = depth_;
     std::size_t n = 0;
     while (n < kOperandLength) {
-      const char c = Next();
+      const char c = from[n];
       if (ClassOf(c) == kPlain) {
-        field[n++] = quoted_ ? c : UpperCase(c);
-        ++pos_;
+        field[n] = quoted ? c : Upper(c);
+        ++n;
         continue;
       }
-      if (FieldEnd(c) || OperandComma(c)) break;
-      ++pos_;
-      if (c == kQuote) quoted_ = !quoted_;
-      if (quoted_) {
-        field[n++] = c;
-      } else {
-        field[n++] = UpperCase(c);
-        if (c == '(') ++depth_;
-        if (c == ')') --depth_;
+      if (c == '\0') break;
+      if (!quoted && (IsBlank(c) || (c == ',' && depth == 0))) break;
+      if (c == kQuote) quoted = !quoted;
+      if (!quoted) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
       }
+      // No mark has a lower-case form, so it is stored as it stands.
+      field[n] = c;
+      ++n;
     }
     field[n] = '\0';
+    pos_ += n;
+    quoted_ = quoted;
+    depth_ = depth;
     if (n == kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
       TooLong();
       while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
@@ -188,11 +221,7 @@ class Splitter {
   // Runs to the next blank, commas, quotes and parentheses included. Only
   // a comma outside quotes leads here, so a blank always ends the field.
   void CopySecondOperand(OperandText& field) {
-    std::size_t n = 0;
-    while (n < kOperandLength && ClassOf(Next()) != kEndsField) {
-      field[n++] = UpperCase(text_[pos_++]);
-    }
-    field[n] = '\0';
+    const std::size_t n = CopyToFieldEnd(field.data(), kOperandLength);
     if (n == kOperandLength && !FieldEnd(Next())) TooLong();
   }
 
