@@ -255,6 +255,23 @@ void PosixConsole::WriteChar(char c) {
   impl.output[impl.output_length++] = c;
 }
 
+void PosixConsole::WriteLine(std::string_view text) {
+  Impl& impl = *impl_;
+  // With room for both, neither Write nor WriteChar would flush: one copy
+  // and the line end.
+  if (impl.output_length + text.size() < kConsoleBufferBytes) {
+    if (!text.empty()) {  // its data may be no pointer at all
+      std::memcpy(impl.output.data() + impl.output_length, text.data(),
+                  text.size());
+    }
+    impl.output_length += text.size();
+    impl.output[impl.output_length++] = '\n';
+    return;
+  }
+  Write(text);
+  EndLine();
+}
+
 std::string PosixConsole::ReadFileName() {
   Flush();
   std::string name;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text.h"
 
 namespace vasko {
@@ -17,7 +21,6 @@ namespace {
 // between the quotes is the longest accepted without an error.
 constexpr std::size_t kStringCopyLimit = 13;
 constexpr char kQuote = '\'';
-constexpr std::string_view kEndOpcode = "END";
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,8 +46,20 @@ constexpr std::uint8_t ClassOf(char c) {
 }
 
 // The length of a text that is known to end with a zero within its array,
-// at least eight bytes before the array's end; eight bytes at a time.
+// at least sixteen bytes before the array's end; many bytes at a time.
 std::size_t TerminatedLength(const char* text) {
+#if defined(__SSE2__)
+  // Sixteen bytes per step where the processor has SSE2 (every x86-64).
+  // Bit i of the mask is byte i.
+  const __m128i zeros = _mm_setzero_si128();
+  for (std::size_t i = 0;; i += sizeof(__m128i)) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zeros)));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   std::size_t i = 0;
@@ -62,6 +77,7 @@ std::size_t TerminatedLength(const char* text) {
     while (text[i] != '\0') ++i;
     return i;
   }
+#endif
 }
 
 // Upper case by table: the copy loops look up each character's class
@@ -240,13 +256,12 @@ SourceReader::SourceReader(Console& console) : console_(console) {}
 void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
                            bool& endOfSource, SourceFields& fields) {
   const std::size_t length = ReadLine(source, endOfSource);
-  console_.Write(std::string_view(line_.LineBuffer.data(), length));
-  console_.EndLine();
+  console_.WriteLine(std::string_view(line_.LineBuffer.data(), length));
   fields = SourceFields{};
   // A last line without a line end comes with the end of the source and is
   // assembled like any other; the read after a final line end is empty.
   SplitLine(errors, fields);
-  if (endOfSource && TextView(fields.Opcode) != kEndOpcode) {
+  if (endOfSource && !IsEndOpcode(fields.Opcode)) {
     errors.ReportError(0, ErrorCode::kMissingEnd);
   }
 }
@@ -259,7 +274,7 @@ std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
   if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.
-  static_assert(kMaxLineLength + sizeof(std::uint64_t) < kLineBufferSize);
+  static_assert(kMaxLineLength + 16 < kLineBufferSize);
   return TerminatedLength(line_.LineBuffer.data());
 }
 
