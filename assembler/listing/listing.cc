@@ -60,7 +60,7 @@ void Listing::ListingTitle(OutputFile& file) {
 }
 
 void Listing::ListLine(OutputFile& file, LongHex locationCounter,
-                       ObjectCode code) {
+                       const ObjectCode& code) {
   // The whole line is formed here and written in one piece. Digits are
   // stored eight at a time and blanks a run at a time; what lies past the
   // wanted characters is scratch that the next store overwrites, so the
