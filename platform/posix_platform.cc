@@ -487,9 +487,8 @@ class PosixInputFile final : public InputFile {
 
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, FileKind kind) : fd_(fd), kind_(kind) {
-    buffer_.reserve(kFileBufferBytes);
-  }
+  PosixOutputFile(int fd, FileKind kind)
+      : fd_(fd), kind_(kind), buffer_(kFileBufferBytes) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
     FlushBuffer();
@@ -500,26 +499,27 @@ class PosixOutputFile final : public OutputFile {
 
   void WriteChar(char c) override {
     if (fd_ < 0) return;
-    if (buffer_.size() >= kFileBufferBytes) FlushBuffer();
-    buffer_.push_back(c);
+    if (used_ == buffer_.size()) FlushBuffer();
+    buffer_[used_++] = c;
   }
 
   void WriteBlock(const void* data, std::size_t count) override {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || count == 0) return;  // data may be no pointer at all
     const auto* bytes = static_cast<const char*>(data);
-    if (buffer_.size() + count > kFileBufferBytes) {
+    if (used_ + count > buffer_.size()) {
       FlushBuffer();
-      if (count > kFileBufferBytes) {
+      if (count > buffer_.size()) {
         if (!WriteAll(fd_, bytes, count)) failed_ = true;
         return;
       }
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += count;
   }
 
   bool Close() override {
     if (fd_ < 0) return false;
-    if (kind_ == FileKind::kText) buffer_.push_back(kEndOfFileByte);
+    if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
     FlushBuffer();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -528,16 +528,15 @@ class PosixOutputFile final : public OutputFile {
 
  private:
   void FlushBuffer() {
-    if (buffer_.empty()) return;
-    if (!failed_ && !WriteAll(fd_, buffer_.data(), buffer_.size())) {
-      failed_ = true;
-    }
-    buffer_.clear();
+    if (used_ == 0) return;
+    if (!failed_ && !WriteAll(fd_, buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
   }
 
   int fd_;
   FileKind kind_;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 
