@@ -510,6 +510,9 @@ struct Sweep {
   std::size_t rejected = 0;
   std::size_t swept = 0;
   std::set<std::string> mnemonics;
+  // Every line swept, accepted or not, kept only for a dump.
+  bool keepAll = false;
+  std::vector<std::string> all;
 };
 
 enum class Verdict : std::uint8_t {
@@ -547,6 +550,7 @@ std::vector<Verdict> AddLines(std::vector<SweepLine> lines, Sweep& sweep) {
           ", emitted " + std::to_string(r.EmittedBytes()));
     }
     ++sweep.swept;
+    if (sweep.keepAll) sweep.all.push_back(lines[i].vasko);
     sweep.mnemonics.insert(lines[i].mnemonic);
     if (!r.errors.empty() || !r.pass1Errors.empty()) {
       ++sweep.rejected;
@@ -566,8 +570,15 @@ std::vector<Verdict> AddLines(std::vector<SweepLine> lines, Sweep& sweep) {
   return verdicts;
 }
 
+// With VASKO_SWEEP_DUMP naming a folder, every sweep line, accepted or
+// not, is written there as sources of kDumpLinesPerFile lines each, for
+// comparing whole runs of two builds (a piped run stops after 500 errors).
+constexpr char kDumpVariable[] = "VASKO_SWEEP_DUMP";
+constexpr std::size_t kDumpLinesPerFile = 150;
+
 Sweep RunSweep() {
   Sweep sweep;
+  sweep.keepAll = std::getenv(kDumpVariable) != nullptr;
   sweep.deliberateUses.assign(std::size(kDeliberate), 0);
   int variant = 0;
   for (const OpcodeRecord& row : OpcodeRows()) {
@@ -594,9 +605,25 @@ Sweep RunSweep() {
   return sweep;
 }
 
+void DumpLines(const std::string& dir, const Sweep& sweep) {
+  for (std::size_t first = 0; first < sweep.all.size();
+       first += kDumpLinesPerFile) {
+    const std::string number = std::to_string(first / kDumpLinesPerFile);
+    std::ofstream out(dir + "/sweep" + std::string(5 - number.size(), '0') +
+                      number + ".asm");
+    const std::size_t last =
+        std::min(first + kDumpLinesPerFile, sweep.all.size());
+    for (std::size_t i = first; i < last; ++i) out << sweep.all[i] << '\n';
+    out << " END\n";
+  }
+}
+
 class InstructionSweepTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { sweep_ = new Sweep(RunSweep()); }
+  static void SetUpTestSuite() {
+    sweep_ = new Sweep(RunSweep());
+    if (const char* dir = std::getenv(kDumpVariable)) DumpLines(dir, *sweep_);
+  }
   static void TearDownTestSuite() {
     delete sweep_;
     sweep_ = nullptr;

@@ -130,7 +130,7 @@ CodeGenerator::CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
       line_(line),
       pass_(pass),
       errors_(errors),
-      encoder_(state_, pass, line, errors) {}
+      encoder_(state_, line, errors) {}
 
 void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
   LongHex value;
@@ -174,7 +174,6 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
                                 const SourceFields& fields) {
   LongHex labelValue = pass_.Zero;
   pass_.Advance = pass_.Zero;
-  state_.InstrLength = 0;
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') return;
@@ -196,10 +195,10 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
       break;
     case LineKind::kDc:
       AlignForSize(state_.OpSize, locationCounter);
-      state_.InstrLength = fields.SrcOperand[0] == kQuote
-                               ? StringLength(fields.SrcOperand)
-                               : state_.OpSize;
-      CardToLongHex(state_.InstrLength, pass_.Advance);
+      CardToLongHex(fields.SrcOperand[0] == kQuote
+                        ? StringLength(fields.SrcOperand)
+                        : std::uint16_t{state_.OpSize},
+                    pass_.Advance);
       labelValue = locationCounter;
       break;
     case LineKind::kDs:
@@ -234,13 +233,13 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   // An unknown mnemonic occupies nothing: the flags in the state belong to
   // another instruction.
   if (!known) return;
-  SizeInstruction(state_);
-  CardToLongHex(state_.InstrLength, pass_.Advance);
+  ForceShortJump(state_);
+  CardToLongHex(LayoutInstruction(state_).Length(), pass_.Advance);
 }
 
-void CodeGenerator::PassTwoString(const OperandText& src, ObjectCode& code) {
+std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
+                                           ObjectCode& code) {
   const std::uint16_t n = StringLength(src);
-  state_.InstrLength = n;
   code.Code1 = code.Code2 = code.Code3 = pass_.Zero;
   LongHex* const parts[kStringParts] = {&code.Code3, &code.Code2, &code.Code1};
   std::uint16_t* const digits[kStringParts] = {&code.Digits3, &code.Digits2,
@@ -267,6 +266,7 @@ void CodeGenerator::PassTwoString(const OperandText& src, ObjectCode& code) {
     errors_.ReportError(static_cast<std::uint16_t>(line_.SrcColumn + n + 1),
                         ErrorCode::kOperandFormat);
   }
+  return n;
 }
 
 LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
@@ -290,16 +290,15 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
       Publish(locationCounter);
       code.AddrDigits = kAddressDigits;
       if (src[0] == kQuote) {
-        PassTwoString(src, code);
+        CardToLongHex(PassTwoString(src, code), pass_.Advance);
       } else {
         Evaluate(src, code.Code2);
         if (!FitsDataSize(code.Code2, state_.OpSize)) {
           errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
         }
-        state_.InstrLength = state_.OpSize;
         code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
+        CardToLongHex(state_.OpSize, pass_.Advance);
       }
-      CardToLongHex(state_.InstrLength, pass_.Advance);
       break;
     case LineKind::kDs:
       Evaluate(src, pass_.Advance);
@@ -350,7 +349,6 @@ void CodeGenerator::CheckPseudoOperands(LineKind kind,
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& locationCounter, ObjectCode& code) {
   pass_.Advance = pass_.Zero;
-  state_.InstrLength = 0;
   code.AddrDigits = 0;
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
@@ -367,8 +365,9 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     bool duplicate = false;
     SymbolName name = fields.Label;
     name.back() = '\0';
-    symbols_.LookupSymbol(name.data(), state_.Work1, duplicate);
-    if (CompareLongHex(state_.Work1, locationCounter) != 0) {
+    LongHex defined;
+    symbols_.LookupSymbol(name.data(), defined, duplicate);
+    if (CompareLongHex(defined, locationCounter) != 0) {
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }
   }
@@ -391,19 +390,12 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   }
   state_.SrcWritten = fields.SrcOperand[0] != '\0';
   state_.DstWritten = fields.DstOperand[0] != '\0';
-  if ((state_.FormatFlags & kFmtDbcc) != 0) {
-    encoder_.EncodeDbcc(locationCounter, code);
-    return;
-  }
-  if ((state_.FormatFlags & kFmtBranch) != 0) {
-    encoder_.EncodeBranch(locationCounter, code);
-    return;
-  }
   code.AddrDigits = kAddressDigits;
   ForceShortJump(state_);
-  state_.InstrLength = 0;
-  encoder_.EncodeInstruction(TextView(fields.SrcOperand),
-                             TextView(fields.DstOperand), code);
+  const InstructionLayout layout = LayoutInstruction(state_);
+  encoder_.Encode(layout, locationCounter, TextView(fields.SrcOperand),
+                  TextView(fields.DstOperand), code);
+  CardToLongHex(layout.Length(), pass_.Advance);
 }
 
 }  // namespace vasko

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "assembler/codegen/instruction_encoder.h"
+#include "assembler/codegen/instruction_layout.h"
 #include "assembler/codegen/line_state.h"
 #include "assembler/codegen/object_code.h"
 #include "assembler/errors/error_reporter.h"
@@ -53,7 +54,8 @@ class CodeGenerator {
   // kind: what the opcode field names, decided once for the line.
   LineKind PassTwoPseudoOp(LineKind kind, const OperandText& src,
                            LongHex& locationCounter, ObjectCode& code);
-  void PassTwoString(const OperandText& src, ObjectCode& code);
+  // Returns the string's length in bytes.
+  std::uint16_t PassTwoString(const OperandText& src, ObjectCode& code);
   // A pseudo-operation uses its one operand (EVEN none) and no suffix but
   // a size; anything more is an error.
   void CheckPseudoOperands(LineKind kind, const SourceFields& fields);

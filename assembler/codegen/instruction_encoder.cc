@@ -1,5 +1,11 @@
 #include "assembler/codegen/instruction_encoder.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 #include "assembler/operands/classify.h"
 #include "assembler/operands/register_mask.h"
 #include "optable/opcode_record.h"
@@ -21,6 +27,18 @@ constexpr std::uint8_t kLastEaMode = 11;
 constexpr std::uint8_t kModeSetBits = 16;
 constexpr std::uint8_t kLastRegisterMode = 6;
 constexpr std::uint8_t kFirstModeSeven = 7;
+
+// Sets of operand kinds an effective-address field refuses (bit n = kind n).
+constexpr std::uint16_t kForbidNone = 0x0000;
+constexpr std::uint16_t kForbidDataSource = 0x0002;
+constexpr std::uint16_t kForbidDataDest = 0x0802;
+constexpr std::uint16_t kForbidAlterable = 0x0E00;
+constexpr std::uint16_t kForbidDataAlterable = 0x0E02;
+constexpr std::uint16_t kForbidMemoryAlterable = 0x0E03;
+constexpr std::uint16_t kForbidControl = 0x081B;
+constexpr std::uint16_t kForbidMovemToMemory = 0x0E0B;
+constexpr std::uint16_t kForbidMovemToRegisters = 0x0813;
+constexpr std::uint16_t kForbidMoveSource = 0xE000;
 
 // Operation-word fields.
 constexpr std::uint16_t kSizeFieldWord = 0x0040;
@@ -69,12 +87,8 @@ constexpr std::uint8_t kAnySize = kSizeByte | kSizeWord | kSizeLong;
 
 constexpr std::uint16_t kWordBranchLimit = 0x7FFF;
 constexpr std::uint16_t kShortBranchLimit = 0x007F;
-constexpr std::uint16_t kOperationWordBytes = 2;
 constexpr std::uint16_t kOperationWordDigits = 4;
 constexpr std::uint16_t kBranchBaseOffset = 2;
-constexpr std::uint16_t kShortBranchBytes = 2;
-constexpr std::uint16_t kWordBranchBytes = 4;
-constexpr std::uint16_t kDisplacementDigits = 4;
 
 constexpr std::uint16_t Reg(const OperandInfo& op) {
   return static_cast<std::uint16_t>(op.reg & kRegisterField);
@@ -86,11 +100,6 @@ constexpr std::uint16_t HighReg(const OperandInfo& op) {
 
 constexpr bool Has(std::uint16_t flags, std::uint16_t bit) {
   return (flags & bit) != 0;
-}
-
-constexpr bool ImmediateInOpWord(const LineState& s) {
-  return s.Src.mode == Mode::kImmediate &&
-         Has(s.FormatFlags, kFmtQuick | kFmtShift | kFmtTrap | kFmtMoveq);
 }
 
 constexpr bool IsJump(std::uint16_t opWord) {
@@ -118,20 +127,6 @@ constexpr bool IsAbsolute(Mode m) {
 // The entries without flags: the returns, TRAPV, NOP, RESET, ILLEGAL.
 constexpr bool IsBare(const LineState& s) {
   return s.FormatFlags == 0 && s.OperandFlags == 0;
-}
-
-// CLR, NEG, NEGX, NOT, TST, NBCD, TAS and Scc: the data-alterable entries
-// that take no immediate and are not EOR.
-constexpr bool IsOneOperand(const LineState& s) {
-  return Has(s.OperandFlags, kOpDataAlter) &&
-         !Has(s.OperandFlags, kOpImmForm) && !Has(s.FormatFlags, kFmtEor);
-}
-
-// The bit number is one word whatever the suffix, which sizes the operand.
-constexpr std::uint8_t SourceSize(const LineState& s) {
-  return Has(s.OperandFlags, kOpBitNumber) && s.Src.mode == Mode::kImmediate
-             ? kSizeWord
-             : s.OpSize;
 }
 
 // The sizes the 68000 has for the instruction in state, with its operands.
@@ -186,778 +181,987 @@ std::uint8_t SizesOf(const LineState& s) {
   return kAnySize;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// One line under encoding: the state, where its errors go, and what the
+// rules hand on to the code parts.
 
-void ForceShortJump(LineState& state) {
-  if (IsJump(state.OpWord) && state.OpSize == kSizeByte &&
-      state.Src.mode == Mode::kAbsLong) {
-    state.Src.mode = Mode::kAbsShort;
+class Encoding {
+ public:
+  Encoding(LineState& state, const SourceLine& line, ErrorSink& errors,
+           const InstructionLayout& layout, LongHex address,
+           std::string_view srcText, std::string_view dstText)
+      : s(state),
+        line(line),
+        layout(layout),
+        address(address),
+        srcText(srcText),
+        dstText(dstText),
+        errors_(errors) {}
+
+  LineState& s;
+  const SourceLine& line;
+  const InstructionLayout& layout;
+  const LongHex address;  // of the operation word
+  const std::string_view srcText;
+  const std::string_view dstText;
+  // MOVEM's mask word, and a branch's displacement word.
+  std::uint16_t mask = 0;
+  bool hasDisplacement = false;
+  LongHex displacement{};
+
+  OperandInfo& Src() { return s.Src; }
+  OperandInfo& Dst() { return s.Dst; }
+
+  void Report(std::uint16_t column, ErrorCode code) {
+    errors_.ReportError(column, code);
+  }
+  ErrorSink& Errors() { return errors_; }
+
+  // An operand the rule needs is absent: one report at the opcode per line,
+  // as an absent field has no column of its own.
+  void Missing(const OperandInfo& op) {
+    // Written but not classified: the classification has reported it.
+    const bool written =
+        (&op == &s.Src && s.SrcWritten) || (&op == &s.Dst && s.DstWritten);
+    if (written || missingReported_) return;
+    missingReported_ = true;
+    Report(line.OpcodeColumn, ErrorCode::kOperandFormat);
+  }
+  void MissingEither() {
+    if (s.Src.mode == Mode::kNoOperand) Missing(s.Src);
+    if (s.Dst.mode == Mode::kNoOperand) Missing(s.Dst);
+  }
+  // An operand of the wrong kind, or absent.
+  void Refuse(const OperandInfo& op, ErrorCode code) {
+    if (op.mode == Mode::kNoOperand) {
+      Missing(op);
+    } else {
+      Report(op.column, code);
+    }
+  }
+  // An operand the instruction does not take: its extension words would be
+  // emitted for nothing, or executed.
+  void Unused(const OperandInfo& op) {
+    if (op.mode != Mode::kNoOperand) {
+      Report(op.column, ErrorCode::kOperandFormat);
+    }
+  }
+
+  void SizeBits(std::uint16_t byteBits, std::uint16_t wordBits,
+                std::uint16_t longBits) {
+    switch (s.OpSize) {
+      case kSizeByte:
+        s.OpWord |= byteBits;
+        break;
+      case kSizeLong:
+        s.OpWord |= longBits;
+        break;
+      default:
+        s.OpWord |= wordBits;
+        break;
+    }
+  }
+  void ByteSizeError(std::uint16_t column) {
+    if (s.OpSize == kSizeByte) Report(column, ErrorCode::kOperandSize);
+  }
+
+  // An immediate of the given operation size, read as signed.
+  void CheckImmediate(const OperandInfo& op, std::uint8_t size) {
+    if (size == kSizeLong) return;
+    std::int16_t v = 0;
+    if (!LongHexToInt(op.value, v) ||
+        (size == kSizeByte && (v < kByteMin || v > kByteMax))) {
+      Report(op.column, ErrorCode::kOperandSize);
+    }
+  }
+
+  // The extension of an effective address: its range, and the index
+  // register of the indexed modes into the brief word's high byte.
+  void CheckExtension(OperandInfo& op) {
+    std::int16_t v = 0;
+    const bool fits = LongHexToInt(op.value, v);
+    switch (op.mode) {
+      case Mode::kAbsShort:
+      case Mode::kDisplacement:
+      case Mode::kPcDisplacement:
+        if (!fits) Report(op.column, ErrorCode::kOperandSize);
+        break;
+      case Mode::kIndexed:
+      case Mode::kPcIndexed: {
+        if (!fits || v < kByteMin || v > kByteMax) {
+          Report(op.column, ErrorCode::kOperandSize);
+        }
+        std::uint16_t brief = static_cast<std::uint16_t>(
+            (op.indexReg & kRegisterField) << kIndexRegShift);
+        if (op.indexKind == kIndexAddress) brief |= kIndexAddressBit;
+        if (op.indexSize == kSizeLong) brief |= kIndexLongBit;
+        LongHex briefHex;
+        CardToLongHex(brief, briefHex);
+        // The high byte of the extension word names the index register;
+        // the low byte keeps the displacement.
+        op.value.SetCell(3, briefHex.Cell(3));
+        op.value.SetCell(4, briefHex.Cell(4));
+        break;
+      }
+      case Mode::kImmediate:
+        CheckImmediate(op, s.OpSize);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The operand through the mode and register fields in bits 5-0, unless
+  // forbidden names its kind.
+  void EncodeEA(OperandInfo& op, std::uint16_t forbidden) {
+    const std::uint8_t m = ModeNumber(op.mode);
+    if (op.mode == Mode::kNoOperand) {
+      Missing(op);
+      return;
+    }
+    // Left unrefused, a special register would encode as D0.
+    if ((m < kModeSetBits &&
+         Has(forbidden, static_cast<std::uint16_t>(1u << m))) ||
+        IsSpecialRegister(op.mode)) {
+      Report(op.column, ErrorCode::kModeNotAllowed);
+      return;
+    }
+    if (m > kLastEaMode) return;
+    if (m <= kLastRegisterMode) {
+      s.OpWord |= static_cast<std::uint16_t>((m << kModeShift) | Reg(op));
+    } else {
+      s.OpWord |=
+          static_cast<std::uint16_t>(kModeSeven | (m - kFirstModeSeven));
+    }
+    CheckExtension(op);
+  }
+
+  // Count 1..8 of the quick and shift forms into bits 11-9.
+  void EncodeQuickCount() {
+    std::int16_t v = 0;
+    if (!LongHexToInt(s.Src.value, v) || v < kQuickMin || v > kQuickMax) {
+      Report(line.SrcColumn, ErrorCode::kOperandSize);
+      return;
+    }
+    // 8 is written as 0.
+    if (v < kQuickMax) {
+      s.OpWord |= static_cast<std::uint16_t>(v << kHighRegisterShift);
+    }
+  }
+
+  // The distance from the word after the operation word to target, checked
+  // against limit (grown by one backwards) and reported at column.
+  LongHex RelativeDisplacement(LongHex target, std::uint16_t limit,
+                               std::uint16_t column, bool shortForm) {
+    LongHex base = address;
+    AddCard(base, kBranchBaseOffset);
+    const int order = CompareLongHex(target, base);
+    LongHex limitHex;
+    CardToLongHex(limit, limitHex);
+    // Instructions stand at even addresses: the 68000 takes an address
+    // error on a branch to an odd one (a label after byte data, say).
+    bool faulty = (target.Value() & 1u) != 0;
+    const bool backward = order < 0;
+    LongHex distance;
+    if (backward) {
+      AddCard(limitHex, 1);
+      SubLongHex(base, target, distance);
+    } else {
+      SubLongHex(target, base, distance);
+      // A short branch cannot reach the very next word: its zero byte would
+      // announce a word displacement.
+      if (order == 0 && shortForm) faulty = true;
+    }
+    if (CompareLongHex(distance, limitHex) > 0) faulty = true;
+    if (faulty) Report(column, ErrorCode::kRelativeBranch);
+    if (backward) SubLongHex(LongHex{}, distance, distance);
+    return distance;
+  }
+
+  // Only an address is a target: a register or memory operand has no
+  // value, or not the one the branch would go to.
+  LongHex Target(const OperandInfo& op, std::uint16_t column,
+                 std::uint16_t limit, bool shortForm) {
+    if (op.mode == Mode::kNoOperand) {
+      // No target to measure: the line keeps its length.
+      Missing(op);
+    } else if (!IsAbsolute(op.mode)) {
+      Report(column, ErrorCode::kModeNotAllowed);
+    } else {
+      return RelativeDisplacement(op.value, limit, column, shortForm);
+    }
+    return LongHex{};
+  }
+
+ private:
+  ErrorSink& errors_;
+  bool missingReported_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// The rules that are code: each forms part of the operation word and
+// refuses what its instruction cannot take.
+
+// "Operand Size error." at the opcode when the line names a size the
+// instruction does not have.
+void CheckSize(Encoding& e) {
+  if (e.s.SizeWritten && (SizesOf(e.s) & e.s.OpSize) == 0) {
+    e.Report(e.line.OpcodeColumn, ErrorCode::kOperandSize);
   }
 }
+
+// ABCD, SBCD, ADDX, SUBX: Dy,Dx or -(Ay),-(Ax); CMPM (Ay)+,(Ax)+.
+void RegisterPair(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  e.s.OpWord |= static_cast<std::uint16_t>(Reg(src) | HighReg(dst));
+  if (Has(e.s.FormatFlags, kFmtBcdX)) {
+    if (src.mode == Mode::kDataReg) {
+      if (dst.mode != Mode::kDataReg) {
+        e.Refuse(dst, ErrorCode::kModeNotAllowed);
+      }
+    } else if (src.mode == Mode::kPreDecrement) {
+      e.s.OpWord |= kPredecrementPair;
+      if (dst.mode != Mode::kPreDecrement) {
+        e.Refuse(dst, ErrorCode::kModeNotAllowed);
+      }
+    } else {
+      e.Refuse(src, ErrorCode::kOperandFormat);
+    }
+  } else if (src.mode == Mode::kPostIncrement) {
+    if (dst.mode != Mode::kPostIncrement) {
+      e.Refuse(dst, ErrorCode::kModeNotAllowed);
+    }
+  } else {
+    e.Refuse(src, ErrorCode::kOperandFormat);
+  }
+}
+
+// ADDQ, SUBQ #1..8: the count in bits 11-9.
+void QuickCount(Encoding& e) {
+  if (e.Src().mode == Mode::kImmediate) {
+    e.EncodeQuickCount();
+  } else {
+    e.Refuse(e.Src(), ErrorCode::kOperandFormat);
+  }
+}
+
+// Shifts and rotates: Dx,Dy or #count,Dy in the register form, <ea> alone
+// in the memory form.
+void Shift(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (dst.mode == Mode::kDataReg) {
+    e.s.OpWord = static_cast<std::uint16_t>(
+        (e.s.OpWord & kShiftKeepRegisterForm) | Reg(dst));
+    e.SizeBits(0, kSizeFieldWord, kSizeFieldLong);
+    if (src.mode == Mode::kDataReg) {
+      e.s.OpWord |=
+          static_cast<std::uint16_t>(kShiftRegisterCount | HighReg(src));
+    } else if (src.mode == Mode::kImmediate) {
+      e.EncodeQuickCount();
+    } else {
+      e.Refuse(src, ErrorCode::kOperandFormat);
+    }
+  } else if (dst.mode == Mode::kNoOperand) {
+    e.s.OpWord = static_cast<std::uint16_t>(
+        (e.s.OpWord & kShiftKeepMemoryForm) | kShiftMemorySize);
+    e.EncodeEA(src, kForbidMemoryAlterable);
+  } else {
+    e.Report(e.line.SrcColumn, ErrorCode::kOperandFormat);
+  }
+}
+
+// TRAP #vector, 0..15 in bits 3-0.
+void Trap(Encoding& e) {
+  OperandInfo& src = e.Src();
+  if (src.mode == Mode::kImmediate) {
+    std::int16_t v = 0;
+    if (LongHexToInt(src.value, v) && v >= 0 && v <= kTrapMax) {
+      e.s.OpWord |= static_cast<std::uint16_t>(v);
+    } else {
+      e.Report(e.line.SrcColumn, ErrorCode::kOperandSize);
+    }
+  } else {
+    e.Refuse(src, ErrorCode::kOperandFormat);
+  }
+  e.Unused(e.Dst());
+}
+
+// MOVEQ #data,Dn: the byte in bits 7-0.
+void Moveq(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (src.mode == Mode::kImmediate && dst.mode == Mode::kDataReg) {
+    std::int16_t v = 0;
+    if (!LongHexToInt(src.value, v) || v < kByteMin || v > kByteMax) {
+      e.Report(e.line.SrcColumn, ErrorCode::kOperandSize);
+    }
+    e.s.OpWord |= static_cast<std::uint16_t>((src.value.Low16() & kLowByte) |
+                                             HighReg(dst));
+  } else {
+    if (src.mode != Mode::kImmediate) {
+      e.Refuse(src, ErrorCode::kOperandFormat);
+    }
+    if (dst.mode != Mode::kDataReg) e.Refuse(dst, ErrorCode::kOperandFormat);
+  }
+}
+
+// ADD, SUB, AND, OR: Dn in bits 11-9, bit 8 set towards memory.
+void Arith(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (dst.mode == Mode::kDataReg) {
+    e.s.OpWord |= HighReg(dst);
+    if (src.mode == Mode::kAddrReg) e.ByteSizeError(e.line.SrcColumn);
+  } else {
+    e.s.OpWord |= static_cast<std::uint16_t>(HighReg(src) | kDirectionToMemory);
+  }
+  e.SizeBits(0, kSizeFieldWord, kSizeFieldLong);
+}
+
+// MOVEP Dn,d(An) and d(An),Dn.
+void Movep(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (src.mode == Mode::kDataReg && dst.mode == Mode::kDisplacement) {
+    e.ByteSizeError(e.line.OpcodeColumn);
+    e.SizeBits(0, 0x0180, 0x01C0);
+    e.s.OpWord |= static_cast<std::uint16_t>(HighReg(src) | Reg(dst));
+    e.CheckExtension(dst);
+  } else if (src.mode == Mode::kDisplacement && dst.mode == Mode::kDataReg) {
+    e.ByteSizeError(e.line.OpcodeColumn);
+    e.SizeBits(0, 0x0100, 0x0140);
+    e.s.OpWord |= static_cast<std::uint16_t>(Reg(src) | HighReg(dst));
+    e.CheckExtension(src);
+  } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
+    e.MissingEither();
+  } else {
+    e.Report(e.line.SrcColumn, ErrorCode::kModeNotAllowed);
+  }
+}
+
+// EXG: the data register always goes to bits 11-9.
+void Exg(Encoding& e) {
+  const OperandInfo& src = e.Src();
+  const OperandInfo& dst = e.Dst();
+  const Mode sm = src.mode;
+  const Mode dm = dst.mode;
+  if (sm == Mode::kDataReg && dm == Mode::kDataReg) {
+    e.s.OpWord |=
+        static_cast<std::uint16_t>(kExgData | HighReg(src) | Reg(dst));
+  } else if (sm == Mode::kAddrReg && dm == Mode::kAddrReg) {
+    e.s.OpWord |=
+        static_cast<std::uint16_t>(kExgAddress | HighReg(src) | Reg(dst));
+  } else if (sm == Mode::kAddrReg && dm == Mode::kDataReg) {
+    e.s.OpWord |=
+        static_cast<std::uint16_t>(kExgMixed | HighReg(dst) | Reg(src));
+  } else if (sm == Mode::kDataReg && dm == Mode::kAddrReg) {
+    e.s.OpWord |=
+        static_cast<std::uint16_t>(kExgMixed | HighReg(src) | Reg(dst));
+  } else if (sm == Mode::kNoOperand || dm == Mode::kNoOperand) {
+    e.MissingEither();
+  } else {
+    e.Report(e.line.SrcColumn, ErrorCode::kModeNotAllowed);
+  }
+}
+
+// The bit operations: the bit number from Dn (bits 11-9) or #.
+void BitNumber(Encoding& e) {
+  OperandInfo& src = e.Src();
+  if (src.mode == Mode::kDataReg) {
+    e.s.OpWord |= static_cast<std::uint16_t>(kDynamicBit | HighReg(src));
+  } else if (src.mode == Mode::kImmediate) {
+    e.s.OpWord |= kStaticBit;
+  } else {
+    e.Refuse(src, ErrorCode::kModeNotAllowed);
+  }
+}
+
+// MOVEA <ea>,An: An in bits 11-9, no byte form.
+void Movea(Encoding& e) {
+  e.s.OpWord |= HighReg(e.Dst());
+  // A data register would land in the address register's field; the other
+  // kinds are refused with the source by the next rule.
+  if (e.Dst().mode == Mode::kDataReg) {
+    e.Report(e.line.DstColumn, ErrorCode::kModeNotAllowed);
+  }
+  e.ByteSizeError(e.line.OpcodeColumn);
+  e.SizeBits(0, 0x3000, 0x2000);
+}
+
+// The immediate group, the bit operations and EOR: a data-alterable
+// destination after # or Dn.
+void DataAlterableDestination(Encoding& e) {
+  const std::uint16_t ops = e.s.OperandFlags;
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (IsImmediateGroup(ops) && src.mode != Mode::kImmediate &&
+      src.mode != Mode::kNoOperand) {
+    // Without # the processor would take the next word as the data.
+    e.Report(e.line.SrcColumn, ErrorCode::kModeNotAllowed);
+    if (dst.mode != Mode::kNoOperand) e.EncodeEA(dst, kForbidDataAlterable);
+  } else if (dst.mode == Mode::kNoOperand) {
+    e.Missing(dst);
+  } else if (src.mode == Mode::kImmediate || src.mode == Mode::kDataReg) {
+    // CCR and SR after an immediate are the status forms of a later rule.
+    if (!(IsImmediateGroup(ops) && src.mode == Mode::kImmediate &&
+          (dst.mode == Mode::kCondCodeReg || dst.mode == Mode::kStatusReg))) {
+      e.EncodeEA(dst, kForbidDataAlterable);
+    }
+  } else {
+    e.Refuse(src, ErrorCode::kModeNotAllowed);
+  }
+}
+
+// AND, OR: <ea>,Dn or Dn,<ea>.
+void Logic(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (dst.mode == Mode::kDataReg) {
+    e.EncodeEA(src, kForbidDataSource);
+  } else if (src.mode == Mode::kDataReg) {
+    e.EncodeEA(dst, kForbidMemoryAlterable);
+  } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
+    e.MissingEither();
+  } else {
+    e.Report(e.line.SrcColumn, ErrorCode::kOperandFormat);
+  }
+}
+
+// ADD, SUB: <ea>,Dn or Dn,<ea>.
+void AddSub(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (dst.mode == Mode::kDataReg) {
+    e.EncodeEA(src, kForbidNone);
+    if (src.mode == Mode::kAddrReg) e.ByteSizeError(e.line.OpcodeColumn);
+  } else if (src.mode == Mode::kDataReg) {
+    e.EncodeEA(dst, kForbidMemoryAlterable);
+  } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
+    e.MissingEither();
+  } else {
+    e.Report(e.line.SrcColumn, ErrorCode::kModeNotAllowed);
+  }
+}
+
+// MOVEM list,<ea> and <ea>,list: the list, the layout's mask, becomes the
+// word after the operation word.
+void Movem(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  switch (e.layout.Mask) {
+    case MaskFrom::kSrc:
+      e.EncodeEA(dst, kForbidMovemToMemory);
+      RegisterMask(e.srcText, dst.mode == Mode::kPreDecrement, e.line.SrcColumn,
+                   e.mask, e.Errors());
+      break;
+    case MaskFrom::kDst:
+      e.EncodeEA(src, kForbidMovemToRegisters);
+      RegisterMask(e.dstText, src.mode == Mode::kPreDecrement, e.line.DstColumn,
+                   e.mask, e.Errors());
+      e.s.OpWord |= kMovemToRegisters;
+      break;
+    case MaskFrom::kNone:
+      e.Refuse(src, ErrorCode::kOperandFormat);
+      break;
+  }
+}
+
+// MOVE <ea>,<ea>: the destination's fields swapped, register in bits 11-9
+// and mode in 8-6.
+void GeneralMove(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  e.EncodeEA(src, kForbidMoveSource);
+  if (src.mode == Mode::kAddrReg) e.ByteSizeError(e.line.SrcColumn);
+  const std::uint8_t m = ModeNumber(dst.mode);
+  if (m > kLastEaMode || dst.mode == Mode::kAddrReg ||
+      dst.mode == Mode::kPcDisplacement || dst.mode == Mode::kPcIndexed ||
+      dst.mode == Mode::kImmediate) {
+    e.Refuse(dst, ErrorCode::kModeNotAllowed);
+  } else if (m <= kLastRegisterMode) {
+    e.s.OpWord |=
+        static_cast<std::uint16_t>((m << kMoveModeShift) | HighReg(dst));
+  } else {
+    e.s.OpWord |= static_cast<std::uint16_t>(
+        kMoveModeSeven | ((m - kFirstModeSeven) << kHighRegisterShift));
+  }
+  e.CheckExtension(dst);
+}
+
+// MOVE with SR, CCR or USP: a whole operation word of its own; else the
+// general MOVE.
+void Move(Encoding& e) {
+  OperandInfo& src = e.Src();
+  OperandInfo& dst = e.Dst();
+  if (dst.mode == Mode::kCondCodeReg) {
+    e.s.OpWord = kWordMoveToCcr;
+    e.EncodeEA(src, kForbidDataSource);
+  } else if (dst.mode == Mode::kStatusReg) {
+    e.s.OpWord = kWordMoveToSr;
+    e.EncodeEA(src, kForbidDataSource);
+  } else if (src.mode == Mode::kStatusReg) {
+    e.s.OpWord = kWordMoveFromSr;
+    e.EncodeEA(dst, kForbidDataAlterable);
+  } else if (dst.mode == Mode::kUserStackPtr) {
+    e.s.OpWord = kWordMoveToUsp;
+    if (src.mode == Mode::kAddrReg) {
+      e.s.OpWord |= Reg(src);
+    } else {
+      e.Refuse(src, ErrorCode::kModeNotAllowed);
+    }
+  } else if (src.mode == Mode::kUserStackPtr) {
+    e.s.OpWord = kWordMoveFromUsp;
+    if (dst.mode == Mode::kAddrReg) {
+      e.s.OpWord |= Reg(dst);
+    } else {
+      e.Refuse(dst, ErrorCode::kModeNotAllowed);
+    }
+  } else {
+    GeneralMove(e);
+  }
+}
+
+// The bit number: 0..31 of a data register, 0..7 of a byte in memory.
+void BitNumberRange(Encoding& e) {
+  const OperandInfo& src = e.Src();
+  if (src.mode != Mode::kImmediate) return;
+  const std::int16_t last =
+      e.Dst().mode == Mode::kDataReg ? kRegisterBitMax : kMemoryBitMax;
+  std::int16_t v = 0;
+  if (!LongHexToInt(src.value, v) || v < 0 || v > last) {
+    e.Report(src.column, ErrorCode::kOperandSize);
+  }
+}
+
+// The data of ADDI, ANDI, CMPI, EORI, ORI and SUBI, of the operation size;
+// the condition codes are a byte, the status register a word.
+void ImmediateData(Encoding& e) {
+  const OperandInfo& src = e.Src();
+  if (src.mode != Mode::kImmediate) return;
+  std::uint8_t size = e.s.OpSize;
+  if (!Has(e.s.OpWord, kNoStatusForm)) {
+    if (e.Dst().mode == Mode::kCondCodeReg) size = kSizeByte;
+    if (e.Dst().mode == Mode::kStatusReg) size = kSizeWord;
+  }
+  e.CheckImmediate(src, size);
+}
+
+// ANDI, EORI, ORI #data to CCR or SR: the status forms have no size field.
+void ImmediateToStatus(Encoding& e) {
+  const Mode dst = e.Dst().mode;
+  if (e.Src().mode != Mode::kImmediate) return;
+  if (dst != Mode::kCondCodeReg && dst != Mode::kStatusReg) return;
+  if (Has(e.s.OpWord, kNoStatusForm)) {
+    e.Report(e.line.DstColumn, ErrorCode::kModeNotAllowed);
+    return;
+  }
+  e.s.OpWord = static_cast<std::uint16_t>(
+      (e.s.OpWord & kImmediateGroupKeep) |
+      (dst == Mode::kCondCodeReg ? kToCcrField : kToSrField));
+}
+
+// A register list that is not MOVEM's mask: the layout gave it a zero word.
+void StrayRegisterList(Encoding& e) {
+  if (e.Src().mode == Mode::kRegisterList && e.layout.Mask != MaskFrom::kSrc) {
+    e.Report(e.Src().column, ErrorCode::kModeNotAllowed);
+  }
+  if (e.Dst().mode == Mode::kRegisterList && e.layout.Mask != MaskFrom::kDst) {
+    e.Report(e.Dst().column, ErrorCode::kModeNotAllowed);
+  }
+}
+
+// Bcc, BRA, BSR to an absolute target: the displacement in the low byte of
+// the operation word (.S) or in the word after it.
+void Branch(Encoding& e) {
+  const bool shortForm = e.s.OpSize == kSizeByte;
+  const LongHex displacement =
+      e.Target(e.Src(), e.line.SrcColumn,
+               shortForm ? kShortBranchLimit : kWordBranchLimit, shortForm);
+  e.Unused(e.Dst());
+  if (shortForm) {
+    // Out of reach the byte is meaningless; the low byte does.
+    std::int16_t v = 0;
+    if (LongHexToInt(displacement, v)) {
+      e.s.OpWord |= static_cast<std::uint16_t>(v) & kLowByte;
+    } else {
+      e.s.OpWord |= displacement.Low16() & kLowByte;
+    }
+  } else {
+    e.hasDisplacement = true;
+    e.displacement = displacement;
+  }
+}
+
+// DBcc Dn,target: Dn in bits 2-0, the displacement in the next word.
+void DecrementBranch(Encoding& e) {
+  std::uint16_t reg = 0;
+  if (e.Src().mode == Mode::kDataReg) {
+    reg = Reg(e.Src());
+  } else {
+    e.Refuse(e.Src(), ErrorCode::kModeNotAllowed);
+  }
+  e.hasDisplacement = true;
+  e.displacement = e.Target(e.Dst(), e.line.DstColumn, kWordBranchLimit, false);
+  e.s.OpWord |= reg;
+}
+
+// ---------------------------------------------------------------------------
+// The rules that are data: an operand that must be a register of given
+// kinds (its number placed in a field), an immediate of a given size, an
+// operand through the effective-address field with a forbidden set, an
+// operand that must be absent, the byte form refused, the size field. The
+// parts run in that order; the effective address only once the register
+// is right.
+
+enum class Side : std::uint8_t { kNone, kSrc, kDst };
+enum class RegField : std::uint8_t { kNone, kHigh, kLow };  // 11-9, 2-0
+enum class NoByte : std::uint8_t { kNever, kAlways, kSrcAddrReg, kDstAddrReg };
+
+using ModeSet = std::uint32_t;
+constexpr ModeSet Bit(Mode m) { return ModeSet{1} << ModeNumber(m); }
+constexpr ModeSet kDn = Bit(Mode::kDataReg);
+constexpr ModeSet kAn = Bit(Mode::kAddrReg);
+
+constexpr bool kPlacedAnyway = true;
+
+struct RegisterPart {
+  Side side = Side::kNone;
+  ModeSet accepted = 0;
+  RegField field = RegField::kNone;
+  ErrorCode error = ErrorCode::kModeNotAllowed;
+  bool placeAlways = false;  // the field is set whatever the operand
+};
+
+// An immediate of a fixed size.
+struct ImmediatePart {
+  Side side = Side::kNone;
+  std::uint8_t size = kSizeWord;
+  ErrorCode error = ErrorCode::kOperandFormat;
+};
+
+struct EaPart {
+  Side side = Side::kNone;
+  std::uint16_t forbidden = kForbidNone;
+};
+
+struct SizePart {
+  bool used = false;
+  std::uint16_t byteBits = 0, wordBits = 0, longBits = 0;
+};
+
+struct OperandRule {
+  RegisterPart reg{};
+  ImmediatePart imm{};
+  EaPart ea{};
+  bool unusedSrc = false;
+  bool unusedDst = false;
+  NoByte noByte = NoByte::kNever;
+  SizePart size{};
+};
+
+constexpr SizePart Sizes(std::uint16_t byteBits, std::uint16_t wordBits,
+                         std::uint16_t longBits) {
+  return {true, byteBits, wordBits, longBits};
+}
+constexpr SizePart kSizeField = Sizes(0, kSizeFieldWord, kSizeFieldLong);
+
+OperandInfo& Operand(Encoding& e, Side side) {
+  return side == Side::kSrc ? e.Src() : e.Dst();
+}
+
+void ApplyOperandRule(Encoding& e, const OperandRule& r) {
+  bool registerRight = true;
+  if (r.reg.side != Side::kNone) {
+    OperandInfo& op = Operand(e, r.reg.side);
+    registerRight = (r.reg.accepted & Bit(op.mode)) != 0;
+    if (registerRight || r.reg.placeAlways) {
+      if (r.reg.field == RegField::kHigh) e.s.OpWord |= HighReg(op);
+      if (r.reg.field == RegField::kLow) e.s.OpWord |= Reg(op);
+    }
+    if (!registerRight) e.Refuse(op, r.reg.error);
+  }
+  if (r.imm.side != Side::kNone) {
+    OperandInfo& op = Operand(e, r.imm.side);
+    if (op.mode == Mode::kImmediate) {
+      e.CheckImmediate(op, r.imm.size);
+    } else {
+      e.Refuse(op, r.imm.error);
+    }
+  }
+  if (r.ea.side != Side::kNone && registerRight) {
+    e.EncodeEA(Operand(e, r.ea.side), r.ea.forbidden);
+  }
+  if (r.unusedSrc) e.Unused(e.Src());
+  if (r.unusedDst) e.Unused(e.Dst());
+  const bool noByte =
+      r.noByte == NoByte::kAlways ||
+      (r.noByte == NoByte::kSrcAddrReg && e.Src().mode == Mode::kAddrReg) ||
+      (r.noByte == NoByte::kDstAddrReg && e.Dst().mode == Mode::kAddrReg);
+  if (noByte) e.ByteSizeError(e.line.OpcodeColumn);
+  if (r.size.used) {
+    e.SizeBits(r.size.byteBits, r.size.wordBits, r.size.longBits);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The table. A rule applies to an entry that has all of its format and
+// operand bits, none of the excluded ones and, where it names one, the
+// base operation word; the rules run in this order, each on the operation
+// word the ones before it left.
+
+struct Key {
+  std::uint16_t format = 0;
+  std::uint16_t operands = 0;
+  std::uint16_t notFormat = 0;
+  std::uint16_t notOperands = 0;
+  std::uint16_t word = 0;  // 0: any
+};
+
+constexpr std::uint16_t kAllBits = 0xFFFF;
+constexpr std::uint16_t kBranches = kFmtBranch | kFmtDbcc;
+
+struct Rule {
+  Key key;
+  void (*apply)(Encoding&) = nullptr;  // else the operand rule
+  OperandRule operands{};
+};
+
+using E = ErrorCode;
+using S = Side;
+using F = RegField;
+
+// A row is its key, then a rule function or an operand rule: reg =
+// {operand, register kinds it must be, field of its number, error}, imm =
+// {operand, size, error}, ea = {operand, kinds the field refuses},
+// unusedSrc, unusedDst, noByte (at the opcode), size = Sizes(byte, word,
+// long bits). A refused operand is reported at
+// its own column, an absent one once at the opcode.
+constexpr Rule kRules[] = {
+    {{.notFormat = kFmtBranch}, CheckSize},
+    // The returns, TRAPV, NOP, RESET and ILLEGAL.
+    {{.notFormat = kAllBits, .notOperands = kAllBits},
+     nullptr,
+     {.unusedSrc = true, .unusedDst = true}},
+    // STOP #data.
+    {{.word = kWordStop},
+     nullptr,
+     {.imm = {S::kSrc, kSizeWord, E::kOperandFormat}, .unusedDst = true}},
+    // LINK An,#displacement.
+    {{.word = kWordLink},
+     nullptr,
+     {.reg = {S::kSrc, kAn, F::kLow, E::kModeNotAllowed, kPlacedAnyway},
+      .imm = {S::kDst, kSizeWord, E::kModeNotAllowed}}},
+    // SWAP Dn (PEA shares the word and is a control instruction).
+    {{.notOperands = kOpControl, .word = kWordSwap},
+     nullptr,
+     {.reg = {S::kSrc, kDn, F::kLow, E::kOperandFormat, kPlacedAnyway},
+      .unusedDst = true}},
+    // UNLK An.
+    {{.word = kWordUnlk},
+     nullptr,
+     {.reg = {S::kSrc, kAn, F::kLow, E::kOperandFormat, kPlacedAnyway},
+      .unusedDst = true}},
+    {{.format = kFmtPair | kFmtAreg}, RegisterPair},
+    {{.format = kFmtQuick}, QuickCount},
+    {{.format = kFmtShift}, Shift},
+    {{.format = kFmtTrap}, Trap},
+    {{.format = kFmtMoveq}, Moveq},
+    {{.format = kFmtArith}, Arith},
+    // ADDA, SUBA, CMPA <ea>,An.
+    {{.format = kFmtAddrArith},
+     nullptr,
+     {.reg = {S::kDst, kAn, F::kHigh},
+      .noByte = NoByte::kAlways,
+      .size = Sizes(0, 0x00C0, 0x01C0)}},
+    // CMP <ea>,Dn.
+    {{.format = kFmtCmp},
+     nullptr,
+     {.reg = {S::kDst, kDn, F::kHigh},
+      .noByte = NoByte::kSrcAddrReg,
+      .size = kSizeField}},
+    // EOR Dn,<ea>.
+    {{.format = kFmtEor},
+     nullptr,
+     {.reg = {S::kSrc, kDn, F::kHigh}, .size = Sizes(0x0100, 0x0140, 0x0180)}},
+    // EXT Dn.
+    {{.format = kFmtExt},
+     nullptr,
+     {.reg = {S::kSrc, kDn, F::kLow},
+      .unusedDst = true,
+      .noByte = NoByte::kAlways,
+      .size = Sizes(0, 0x0080, 0x00C0)}},
+    {{.format = kFmtMovep}, Movep},
+    {{.format = kFmtExg}, Exg},
+    {{.operands = kOpBitNumber}, BitNumber},
+    {{.operands = kOpSizeField}, nullptr, {.size = kSizeField}},
+    {{.operands = kOpMovemSize},
+     nullptr,
+     {.noByte = NoByte::kAlways, .size = Sizes(0, 0, kMovemLong)}},
+    {{.operands = kOpMoveSize},
+     nullptr,
+     {.size = Sizes(0x1000, 0x3000, 0x2000)}},
+    {{.operands = kOpMovea}, Movea},
+    // Any source into Dn or An.
+    {{.operands = kOpAnySrc},
+     nullptr,
+     {.reg = {S::kDst, kDn | kAn}, .ea = {S::kSrc, kForbidNone}}},
+    // A data source into Dn.
+    {{.operands = kOpDataSrc},
+     nullptr,
+     {.reg = {S::kDst, kDn, F::kHigh}, .ea = {S::kSrc, kForbidDataSource}}},
+    // BTST's data destination.
+    {{.operands = kOpDataDst}, nullptr, {.ea = {S::kDst, kForbidDataDest}}},
+    // The alterable destination of the quick forms.
+    {{.operands = kOpAlterDst},
+     nullptr,
+     {.ea = {S::kDst, kForbidAlterable}, .noByte = NoByte::kDstAddrReg}},
+    // CLR, NEG, NEGX, NOT, TST, NBCD, TAS, Scc <ea>: taken for a source, an
+    // operand before a comma would be dropped.
+    {{.operands = kOpDataAlter,
+      .notFormat = kFmtEor,
+      .notOperands = kOpImmForm},
+     nullptr,
+     {.ea = {S::kSrc, kForbidDataAlterable}, .unusedDst = true}},
+    {{.operands = kOpDataAlter | kOpImmForm}, DataAlterableDestination},
+    {{.format = kFmtEor, .operands = kOpDataAlter, .notOperands = kOpImmForm},
+     DataAlterableDestination},
+    // JMP, JSR, PEA <ea>; LEA <ea>,An.
+    {{.operands = kOpControl}, nullptr, {.ea = {S::kSrc, kForbidControl}}},
+    {{.format = kFmtAreg, .operands = kOpControl},
+     nullptr,
+     {.reg = {S::kDst, kAn, F::kHigh}}},
+    {{.operands = kOpControl, .notFormat = kFmtAreg},
+     nullptr,
+     {.unusedDst = true}},
+    {{.operands = kOpLogic}, Logic},
+    {{.operands = kOpAddSub}, AddSub},
+    {{.operands = kOpMovem}, Movem},
+    {{.operands = kOpMove}, Move},
+    {{.operands = kOpBitNumber}, BitNumberRange},
+    {{.operands = kImmediateGroup}, ImmediateData},
+    {{.operands = kImmediateGroup}, ImmediateToStatus},
+    {{.notFormat = kBranches}, StrayRegisterList},
+    {{.format = kFmtBranch}, Branch},
+    {{.format = kFmtDbcc}, DecrementBranch},
+};
+
+constexpr bool Applies(const Key& k, std::uint16_t format,
+                       std::uint16_t operands, std::uint16_t word) {
+  return (format & k.format) == k.format &&
+         (operands & k.operands) == k.operands && (format & k.notFormat) == 0 &&
+         (operands & k.notOperands) == 0 && (k.word == 0 || word == k.word);
+}
+
+static_assert(std::size(kRules) <= 64, "a rule set is one 64-bit word");
+
+using RuleSet = std::uint64_t;  // bit i: kRules[i]
+
+constexpr int kKeyBits = 32;  // the format bits above the operand bits
+
+constexpr std::uint32_t KeyBits(std::uint16_t format, std::uint16_t operands) {
+  return (std::uint32_t{format} << 16) | operands;
+}
+
+// The candidates by the bits an entry has: the rules that need each bit,
+// and those that need none. Only these are matched in full.
+struct RuleIndex {
+  RuleSet needNoBit = 0;
+  std::array<RuleSet, kKeyBits> needBit{};
+};
+
+constexpr RuleIndex IndexRules() {
+  RuleIndex index;
+  for (std::size_t i = 0; i < std::size(kRules); ++i) {
+    const std::uint32_t needed =
+        KeyBits(kRules[i].key.format, kRules[i].key.operands);
+    const RuleSet rule = RuleSet{1} << i;
+    if (needed == 0) {
+      index.needNoBit |= rule;
+    } else {
+      // Any one of the bits a rule needs makes it a candidate.
+      index.needBit[static_cast<std::size_t>(std::countr_zero(needed))] |= rule;
+    }
+  }
+  return index;
+}
+
+constexpr RuleIndex kRuleIndex = IndexRules();
+
+RuleSet RulesFor(std::uint16_t format, std::uint16_t operands,
+                 std::uint16_t word) {
+  RuleSet candidates = kRuleIndex.needNoBit;
+  for (std::uint32_t bits = KeyBits(format, operands); bits != 0;
+       bits &= bits - 1) {
+    candidates |=
+        kRuleIndex.needBit[static_cast<std::size_t>(std::countr_zero(bits))];
+  }
+  RuleSet rules = 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const int i = std::countr_zero(candidates);
+    if (Applies(kRules[i].key, format, operands, word)) {
+      rules |= RuleSet{1} << i;
+    }
+  }
+  return rules;
+}
+
+}  // namespace
 
 bool HasSizeSuffix(std::string_view opcode) {
   return opcode.find('.') != std::string_view::npos;
 }
 
-void SizeInstruction(LineState& state) {
-  state.InstrLength = kOperationWordBytes;
-  if (Has(state.FormatFlags, kFmtBranch)) {
-    if (state.OpSize != kSizeByte) state.InstrLength += 2;
-    return;
-  }
-  if (Has(state.FormatFlags, kFmtDbcc)) {
-    state.InstrLength += 2;
-    return;
-  }
-  ForceShortJump(state);
-  CountExtension(state.Src.mode, SourceSize(state), state.InstrLength, false);
-  CountExtension(state.Dst.mode, state.OpSize, state.InstrLength, false);
-  if (ImmediateInOpWord(state)) {
-    state.InstrLength = kOperationWordBytes;
-    CountExtension(state.Dst.mode, state.OpSize, state.InstrLength, false);
-  }
-}
-
-InstructionEncoder::InstructionEncoder(LineState& state, PassState& pass,
-                                       const SourceLine& line,
+InstructionEncoder::InstructionEncoder(LineState& state, const SourceLine& line,
                                        ErrorSink& errors)
-    : s_(state), pass_(pass), line_(line), errors_(errors) {}
+    : s_(state), line_(line), errors_(errors) {}
 
-void InstructionEncoder::SizeBits(std::uint16_t byteBits,
-                                  std::uint16_t wordBits,
-                                  std::uint16_t longBits) {
-  switch (s_.OpSize) {
-    case kSizeByte:
-      s_.OpWord |= byteBits;
-      break;
-    case kSizeLong:
-      s_.OpWord |= longBits;
-      break;
-    default:
-      s_.OpWord |= wordBits;
-      break;
+std::uint64_t InstructionEncoder::RulesOfEntry() {
+  // The entry's three words as one key, spread over the slots; a collision
+  // only matches the rules again.
+  constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15u;
+  constexpr int kSlotShift = 64 - std::countr_zero(kRuleCacheSlots);
+  const std::uint64_t key = std::uint64_t{s_.OpWord} |
+                            (std::uint64_t{s_.FormatFlags} << 16) |
+                            (std::uint64_t{s_.OperandFlags} << 32);
+  CachedRules& slot = ruleCache_[(key * kSpread) >> kSlotShift];
+  if (slot.key != key) {
+    slot.key = key;
+    slot.rules = RulesFor(s_.FormatFlags, s_.OperandFlags, s_.OpWord);
   }
+  return slot.rules;
 }
 
-void InstructionEncoder::ByteSizeError(std::uint16_t column) {
-  if (s_.OpSize == kSizeByte) Report(column, ErrorCode::kOperandSize);
-}
-
-void InstructionEncoder::EncodeQuickCount() {
-  std::int16_t v = 0;
-  if (!LongHexToInt(s_.Src.value, v) || v < kQuickMin || v > kQuickMax) {
-    Report(line_.SrcColumn, ErrorCode::kOperandSize);
-    return;
-  }
-  // 8 is written as 0.
-  if (v < kQuickMax) {
-    s_.OpWord |= static_cast<std::uint16_t>(v << kHighRegisterShift);
-  }
-}
-
-void InstructionEncoder::CheckExtension(OperandInfo& op) {
-  const bool fits = LongHexToInt(op.value, s_.ShortValue);
-  switch (op.mode) {
-    case Mode::kAbsShort:
-    case Mode::kDisplacement:
-    case Mode::kPcDisplacement:
-      if (!fits) Report(op.column, ErrorCode::kOperandSize);
-      break;
-    case Mode::kIndexed:
-    case Mode::kPcIndexed: {
-      if (!fits || s_.ShortValue < kByteMin || s_.ShortValue > kByteMax) {
-        Report(op.column, ErrorCode::kOperandSize);
-      }
-      std::uint16_t brief = static_cast<std::uint16_t>(
-          (op.indexReg & kRegisterField) << kIndexRegShift);
-      if (op.indexKind == kIndexAddress) brief |= kIndexAddressBit;
-      if (op.indexSize == kSizeLong) brief |= kIndexLongBit;
-      CardToLongHex(brief, s_.Work1);
-      // The high byte of the extension word names the index register; the
-      // low byte keeps the displacement.
-      op.value.SetCell(3, s_.Work1.Cell(3));
-      op.value.SetCell(4, s_.Work1.Cell(4));
-      break;
-    }
-    case Mode::kImmediate:
-      CheckImmediate(op, s_.OpSize);
-      break;
-    default:
-      break;
-  }
-}
-
-void InstructionEncoder::CheckImmediate(const OperandInfo& op,
-                                        std::uint8_t size) {
-  if (size == kSizeLong) return;
-  std::int16_t v = 0;
-  if (!LongHexToInt(op.value, v) ||
-      (size == kSizeByte && (v < kByteMin || v > kByteMax))) {
-    Report(op.column, ErrorCode::kOperandSize);
-  }
-}
-
-void InstructionEncoder::Missing(const OperandInfo& op) {
-  // Written but not classified: the classification has reported it.
-  const bool written =
-      (&op == &s_.Src && s_.SrcWritten) || (&op == &s_.Dst && s_.DstWritten);
-  if (written || missingReported_) return;
-  missingReported_ = true;
-  Report(line_.OpcodeColumn, ErrorCode::kOperandFormat);
-}
-
-void InstructionEncoder::MissingEither() {
-  if (s_.Src.mode == Mode::kNoOperand) Missing(s_.Src);
-  if (s_.Dst.mode == Mode::kNoOperand) Missing(s_.Dst);
-}
-
-void InstructionEncoder::Refuse(const OperandInfo& op, ErrorCode code) {
-  if (op.mode == Mode::kNoOperand) {
-    Missing(op);
-  } else {
-    Report(op.column, code);
-  }
-}
-
-void InstructionEncoder::Unused(const OperandInfo& op) {
-  // Its extension words would be emitted for nothing, or executed.
-  if (op.mode != Mode::kNoOperand) Report(op.column, ErrorCode::kOperandFormat);
-}
-
-void InstructionEncoder::CheckSize() {
-  const std::uint8_t sizes = SizesOf(s_);
-  if (s_.SizeWritten && (sizes & s_.OpSize) == 0) {
-    Report(line_.OpcodeColumn, ErrorCode::kOperandSize);
-  }
-}
-
-void InstructionEncoder::CheckImmediateData() {
-  const OperandInfo& src = s_.Src;
-  if (src.mode != Mode::kImmediate) return;
-  if (Has(s_.OperandFlags, kOpBitNumber)) {
-    // Bits 0..31 of a data register, 0..7 of a byte in memory.
-    const std::int16_t last =
-        s_.Dst.mode == Mode::kDataReg ? kRegisterBitMax : kMemoryBitMax;
-    std::int16_t v = 0;
-    if (!LongHexToInt(src.value, v) || v < 0 || v > last) {
-      Report(src.column, ErrorCode::kOperandSize);
-    }
-    return;
-  }
-  if (!IsImmediateGroup(s_.OperandFlags)) return;
-  std::uint8_t size = s_.OpSize;
-  if (!Has(s_.OpWord, kNoStatusForm)) {
-    // The condition codes are a byte, the status register a word.
-    if (s_.Dst.mode == Mode::kCondCodeReg) size = kSizeByte;
-    if (s_.Dst.mode == Mode::kStatusReg) size = kSizeWord;
-  }
-  CheckImmediate(src, size);
-}
-
-void InstructionEncoder::EncodeEA(OperandInfo& op, std::uint16_t forbidden) {
-  const std::uint8_t m = ModeNumber(op.mode);
-  if (op.mode == Mode::kNoOperand) {
-    Missing(op);
-    return;
-  }
-  // Left unrefused, a special register would encode as D0.
-  if ((m < kModeSetBits &&
-       Has(forbidden, static_cast<std::uint16_t>(1u << m))) ||
-      IsSpecialRegister(op.mode)) {
-    Report(op.column, ErrorCode::kModeNotAllowed);
-    return;
-  }
-  if (m > kLastEaMode) return;
-  if (m <= kLastRegisterMode) {
-    s_.OpWord |= static_cast<std::uint16_t>((m << kModeShift) | Reg(op));
-  } else {
-    s_.OpWord |= static_cast<std::uint16_t>(kModeSeven | (m - kFirstModeSeven));
-  }
-  CheckExtension(op);
-}
-
-void InstructionEncoder::EncodeFormat() {
-  const std::uint16_t base = s_.OpWord;
-  const std::uint16_t fmt = s_.FormatFlags;
-  OperandInfo& src = s_.Src;
-  OperandInfo& dst = s_.Dst;
-
-  // R1: the returns, TRAPV, NOP, RESET and ILLEGAL take no operand.
-  if (IsBare(s_)) {
-    Unused(src);
-    Unused(dst);
-  }
-  // R2: STOP #data, a word.
-  if (base == kWordStop) {
-    if (src.mode == Mode::kImmediate) {
-      CheckImmediate(src, kSizeWord);
+void InstructionEncoder::Encode(const InstructionLayout& layout,
+                                LongHex locationCounter,
+                                std::string_view srcText,
+                                std::string_view dstText, ObjectCode& code) {
+  Encoding e(s_, line_, errors_, layout, locationCounter, srcText, dstText);
+  for (RuleSet rules = RulesOfEntry(); rules != 0; rules &= rules - 1) {
+    const Rule& rule = kRules[std::countr_zero(rules)];
+    if (rule.apply != nullptr) {
+      rule.apply(e);
     } else {
-      Refuse(src, ErrorCode::kOperandFormat);
-    }
-    Unused(dst);
-  }
-  // R3: LINK An,#displacement, a word.
-  if (base == kWordLink) {
-    s_.OpWord |= Reg(src);
-    if (src.mode != Mode::kAddrReg) Refuse(src, ErrorCode::kModeNotAllowed);
-    if (dst.mode == Mode::kImmediate) {
-      CheckImmediate(dst, kSizeWord);
-    } else {
-      Refuse(dst, ErrorCode::kModeNotAllowed);
-    }
-  }
-  // R4: SWAP Dn (PEA shares the word and is a control instruction).
-  if (base == kWordSwap && !Has(s_.OperandFlags, kOpControl)) {
-    s_.OpWord |= Reg(src);
-    if (src.mode != Mode::kDataReg) Refuse(src, ErrorCode::kOperandFormat);
-    Unused(dst);
-  }
-  // R5: UNLK An.
-  if (base == kWordUnlk) {
-    s_.OpWord |= Reg(src);
-    if (src.mode != Mode::kAddrReg) Refuse(src, ErrorCode::kOperandFormat);
-    Unused(dst);
-  }
-  // R6: register pairs.
-  if (Has(fmt, kFmtPair) && Has(fmt, kFmtAreg)) {
-    s_.OpWord |= static_cast<std::uint16_t>(Reg(src) | HighReg(dst));
-    if (Has(fmt, kFmtBcdX)) {
-      if (src.mode == Mode::kDataReg) {
-        if (dst.mode != Mode::kDataReg) {
-          Refuse(dst, ErrorCode::kModeNotAllowed);
-        }
-      } else if (src.mode == Mode::kPreDecrement) {
-        s_.OpWord |= kPredecrementPair;
-        if (dst.mode != Mode::kPreDecrement) {
-          Refuse(dst, ErrorCode::kModeNotAllowed);
-        }
-      } else {
-        Refuse(src, ErrorCode::kOperandFormat);
-      }
-    } else if (src.mode == Mode::kPostIncrement) {
-      if (dst.mode != Mode::kPostIncrement) {
-        Refuse(dst, ErrorCode::kModeNotAllowed);
-      }
-    } else {
-      Refuse(src, ErrorCode::kOperandFormat);
-    }
-  }
-  // R7: ADDQ, SUBQ.
-  if (Has(fmt, kFmtQuick)) {
-    if (src.mode == Mode::kImmediate) {
-      EncodeQuickCount();
-    } else {
-      Refuse(src, ErrorCode::kOperandFormat);
-    }
-  }
-  // R8: shifts and rotates, register or memory form.
-  if (Has(fmt, kFmtShift)) {
-    if (dst.mode == Mode::kDataReg) {
-      s_.OpWord = static_cast<std::uint16_t>(
-          (s_.OpWord & kShiftKeepRegisterForm) | Reg(dst));
-      SizeBits(0, kSizeFieldWord, kSizeFieldLong);
-      if (src.mode == Mode::kDataReg) {
-        s_.OpWord |=
-            static_cast<std::uint16_t>(kShiftRegisterCount | HighReg(src));
-      } else if (src.mode == Mode::kImmediate) {
-        EncodeQuickCount();
-      } else {
-        Refuse(src, ErrorCode::kOperandFormat);
-      }
-    } else if (dst.mode == Mode::kNoOperand) {
-      s_.OpWord = static_cast<std::uint16_t>(
-          (s_.OpWord & kShiftKeepMemoryForm) | kShiftMemorySize);
-      EncodeEA(src, kForbidMemoryAlterable);
-    } else {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
-    }
-  }
-  // R9: TRAP #vector.
-  if (Has(fmt, kFmtTrap)) {
-    if (src.mode == Mode::kImmediate) {
-      std::int16_t v = 0;
-      if (LongHexToInt(src.value, v) && v >= 0 && v <= kTrapMax) {
-        s_.OpWord |= static_cast<std::uint16_t>(v);
-      } else {
-        Report(line_.SrcColumn, ErrorCode::kOperandSize);
-      }
-    } else {
-      Refuse(src, ErrorCode::kOperandFormat);
-    }
-    Unused(dst);
-  }
-  // R10: MOVEQ #data,Dn.
-  if (Has(fmt, kFmtMoveq)) {
-    if (src.mode == Mode::kImmediate && dst.mode == Mode::kDataReg) {
-      std::int16_t v = 0;
-      if (!LongHexToInt(src.value, v) || v < kByteMin || v > kByteMax) {
-        Report(line_.SrcColumn, ErrorCode::kOperandSize);
-      }
-      s_.OpWord |= static_cast<std::uint16_t>((src.value.Low16() & kLowByte) |
-                                              HighReg(dst));
-    } else {
-      if (src.mode != Mode::kImmediate) {
-        Refuse(src, ErrorCode::kOperandFormat);
-      }
-      if (dst.mode != Mode::kDataReg) Refuse(dst, ErrorCode::kOperandFormat);
-    }
-  }
-  // R11: ADD, SUB, AND, OR.
-  if (Has(fmt, kFmtArith)) {
-    if (dst.mode == Mode::kDataReg) {
-      s_.OpWord |= HighReg(dst);
-      if (src.mode == Mode::kAddrReg) ByteSizeError(line_.SrcColumn);
-    } else {
-      s_.OpWord |=
-          static_cast<std::uint16_t>(HighReg(src) | kDirectionToMemory);
-    }
-    SizeBits(0, kSizeFieldWord, kSizeFieldLong);
-  }
-  // R12: ADDA, SUBA, CMPA.
-  if (Has(fmt, kFmtAddrArith)) {
-    if (dst.mode == Mode::kAddrReg) {
-      s_.OpWord |= HighReg(dst);
-    } else {
-      Refuse(dst, ErrorCode::kModeNotAllowed);
-    }
-    ByteSizeError(line_.OpcodeColumn);
-    SizeBits(0, 0x00C0, 0x01C0);
-  }
-  // R13: CMP.
-  if (Has(fmt, kFmtCmp)) {
-    if (dst.mode == Mode::kDataReg) {
-      s_.OpWord |= HighReg(dst);
-    } else {
-      Refuse(dst, ErrorCode::kModeNotAllowed);
-    }
-    if (src.mode == Mode::kAddrReg) ByteSizeError(line_.OpcodeColumn);
-    SizeBits(0, kSizeFieldWord, kSizeFieldLong);
-  }
-  // R14: EOR.
-  if (Has(fmt, kFmtEor)) {
-    if (src.mode == Mode::kDataReg) {
-      s_.OpWord |= HighReg(src);
-    } else {
-      Refuse(src, ErrorCode::kModeNotAllowed);
-    }
-    SizeBits(0x0100, 0x0140, 0x0180);
-  }
-  // R15: EXT.
-  if (Has(fmt, kFmtExt)) {
-    if (src.mode == Mode::kDataReg) {
-      s_.OpWord |= Reg(src);
-    } else {
-      Refuse(src, ErrorCode::kModeNotAllowed);
-    }
-    Unused(dst);
-    ByteSizeError(line_.OpcodeColumn);
-    SizeBits(0, 0x0080, 0x00C0);
-  }
-  // R16: MOVEP Dn,d(An) and d(An),Dn.
-  if (Has(fmt, kFmtMovep)) {
-    if (src.mode == Mode::kDataReg && dst.mode == Mode::kDisplacement) {
-      ByteSizeError(line_.OpcodeColumn);
-      SizeBits(0, 0x0180, 0x01C0);
-      s_.OpWord |= static_cast<std::uint16_t>(HighReg(src) | Reg(dst));
-      CheckExtension(dst);
-    } else if (src.mode == Mode::kDisplacement && dst.mode == Mode::kDataReg) {
-      ByteSizeError(line_.OpcodeColumn);
-      SizeBits(0, 0x0100, 0x0140);
-      s_.OpWord |= static_cast<std::uint16_t>(Reg(src) | HighReg(dst));
-      CheckExtension(src);
-    } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
-      MissingEither();
-    } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
-    }
-  }
-}
-
-void InstructionEncoder::EncodeGeneralMove() {
-  OperandInfo& src = s_.Src;
-  OperandInfo& dst = s_.Dst;
-  EncodeEA(src, kForbidMoveSource);
-  if (src.mode == Mode::kAddrReg) ByteSizeError(line_.SrcColumn);
-  // The destination's fields are swapped: register in 11-9, mode in 8-6.
-  const std::uint8_t m = ModeNumber(dst.mode);
-  if (m > kLastEaMode || dst.mode == Mode::kAddrReg ||
-      dst.mode == Mode::kPcDisplacement || dst.mode == Mode::kPcIndexed ||
-      dst.mode == Mode::kImmediate) {
-    Refuse(dst, ErrorCode::kModeNotAllowed);
-  } else if (m <= kLastRegisterMode) {
-    s_.OpWord |=
-        static_cast<std::uint16_t>((m << kMoveModeShift) | HighReg(dst));
-  } else {
-    s_.OpWord |= static_cast<std::uint16_t>(
-        kMoveModeSeven | ((m - kFirstModeSeven) << kHighRegisterShift));
-  }
-  CheckExtension(dst);
-}
-
-void InstructionEncoder::EncodeOperandRules(std::string_view srcText,
-                                            std::string_view dstText,
-                                            std::uint16_t& maskWord,
-                                            bool& hasMask, int& maskList) {
-  const std::uint16_t ops = s_.OperandFlags;
-  OperandInfo& src = s_.Src;
-  OperandInfo& dst = s_.Dst;
-
-  // O1: bit number from Dn or #.
-  if (Has(ops, kOpBitNumber)) {
-    if (src.mode == Mode::kDataReg) {
-      s_.OpWord |= static_cast<std::uint16_t>(kDynamicBit | HighReg(src));
-    } else if (src.mode == Mode::kImmediate) {
-      s_.OpWord |= kStaticBit;
-    } else {
-      Refuse(src, ErrorCode::kModeNotAllowed);
-    }
-  }
-  // O2 to O5: the size fields.
-  if (Has(ops, kOpSizeField)) SizeBits(0, kSizeFieldWord, kSizeFieldLong);
-  if (Has(ops, kOpMovemSize)) {
-    ByteSizeError(line_.OpcodeColumn);
-    SizeBits(0, 0, kMovemLong);
-  }
-  if (Has(ops, kOpMoveSize)) SizeBits(0x1000, 0x3000, 0x2000);
-  if (Has(ops, kOpMovea)) {
-    s_.OpWord |= HighReg(dst);
-    // A data register would land in the address register's field; the
-    // other kinds are refused with the source below.
-    if (dst.mode == Mode::kDataReg) {
-      Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
-    }
-    ByteSizeError(line_.OpcodeColumn);
-    SizeBits(0, 0x3000, 0x2000);
-  }
-  // O6: any source into Dn or An.
-  if (Has(ops, kOpAnySrc)) {
-    if (dst.mode == Mode::kDataReg || dst.mode == Mode::kAddrReg) {
-      EncodeEA(src, kForbidNone);
-    } else {
-      Refuse(dst, ErrorCode::kModeNotAllowed);
-    }
-  }
-  // O7: data source into Dn.
-  if (Has(ops, kOpDataSrc)) {
-    if (dst.mode == Mode::kDataReg) {
-      EncodeEA(src, kForbidDataSource);
-      s_.OpWord |= HighReg(dst);
-    } else {
-      Refuse(dst, ErrorCode::kModeNotAllowed);
-    }
-  }
-  // O8: BTST's data destination.
-  if (Has(ops, kOpDataDst)) EncodeEA(dst, kForbidDataDest);
-  // O9: alterable destination of the quick forms.
-  if (Has(ops, kOpAlterDst)) {
-    EncodeEA(dst, kForbidAlterable);
-    if (dst.mode == Mode::kAddrReg) ByteSizeError(line_.OpcodeColumn);
-  }
-  // O10: data-alterable operand, alone or after # or Dn.
-  if (IsOneOperand(s_)) {
-    EncodeEA(src, kForbidDataAlterable);
-    // Taken for a source, the operand before the comma would be dropped.
-    Unused(dst);
-  } else if (Has(ops, kOpDataAlter)) {
-    // The immediate group, the bit operations and EOR take a destination.
-    if (IsImmediateGroup(ops) && src.mode != Mode::kImmediate &&
-        src.mode != Mode::kNoOperand) {
-      // Without # the processor would take the next word as the data.
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
-      if (dst.mode != Mode::kNoOperand) EncodeEA(dst, kForbidDataAlterable);
-    } else if (dst.mode == Mode::kNoOperand) {
-      Missing(dst);
-    } else if (src.mode == Mode::kImmediate || src.mode == Mode::kDataReg) {
-      // CCR and SR after an immediate are the status forms of the next step.
-      if (!(IsImmediateGroup(ops) && src.mode == Mode::kImmediate &&
-            (dst.mode == Mode::kCondCodeReg || dst.mode == Mode::kStatusReg))) {
-        EncodeEA(dst, kForbidDataAlterable);
-      }
-    } else {
-      Refuse(src, ErrorCode::kModeNotAllowed);
-    }
-  }
-  // O11: control source; LEA's destination is An, the others have none.
-  if (Has(ops, kOpControl)) {
-    EncodeEA(src, kForbidControl);
-    if (Has(s_.FormatFlags, kFmtAreg)) {
-      if (dst.mode == Mode::kAddrReg) {
-        s_.OpWord |= HighReg(dst);
-      } else {
-        Refuse(dst, ErrorCode::kModeNotAllowed);
-      }
-    } else {
-      Unused(dst);
-    }
-  }
-  // O12: AND, OR.
-  if (Has(ops, kOpLogic)) {
-    if (dst.mode == Mode::kDataReg) {
-      EncodeEA(src, kForbidDataSource);
-    } else if (src.mode == Mode::kDataReg) {
-      EncodeEA(dst, kForbidMemoryAlterable);
-    } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
-      MissingEither();
-    } else {
-      Report(line_.SrcColumn, ErrorCode::kOperandFormat);
-    }
-  }
-  // O13: ADD, SUB.
-  if (Has(ops, kOpAddSub)) {
-    if (dst.mode == Mode::kDataReg) {
-      EncodeEA(src, kForbidNone);
-      if (src.mode == Mode::kAddrReg) ByteSizeError(line_.OpcodeColumn);
-    } else if (src.mode == Mode::kDataReg) {
-      EncodeEA(dst, kForbidMemoryAlterable);
-    } else if (src.mode == Mode::kNoOperand || dst.mode == Mode::kNoOperand) {
-      MissingEither();
-    } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
-    }
-  }
-  // O14: MOVEM; the mask word follows the operation word.
-  if (Has(ops, kOpMovem)) {
-    std::uint16_t mask = 0;
-    if (src.mode == Mode::kRegisterList) {
-      EncodeEA(dst, kForbidMovemToMemory);
-      RegisterMask(srcText, dst.mode == Mode::kPreDecrement, line_.SrcColumn,
-                   mask, errors_);
-      hasMask = true;
-      maskList = 0;
-    } else if (dst.mode == Mode::kRegisterList) {
-      EncodeEA(src, kForbidMovemToRegisters);
-      RegisterMask(dstText, src.mode == Mode::kPreDecrement, line_.DstColumn,
-                   mask, errors_);
-      s_.OpWord |= kMovemToRegisters;
-      hasMask = true;
-      maskList = 1;
-    } else {
-      // No list, so no mask word: pass 1 counted none.
-      Refuse(src, ErrorCode::kOperandFormat);
-    }
-    maskWord = mask;
-  }
-  // O15: MOVE, with the special registers first.
-  if (Has(ops, kOpMove)) {
-    if (dst.mode == Mode::kCondCodeReg) {
-      s_.OpWord = kWordMoveToCcr;
-      EncodeEA(src, kForbidDataSource);
-    } else if (dst.mode == Mode::kStatusReg) {
-      s_.OpWord = kWordMoveToSr;
-      EncodeEA(src, kForbidDataSource);
-    } else if (src.mode == Mode::kStatusReg) {
-      s_.OpWord = kWordMoveFromSr;
-      EncodeEA(dst, kForbidDataAlterable);
-    } else if (dst.mode == Mode::kUserStackPtr) {
-      s_.OpWord = kWordMoveToUsp;
-      if (src.mode == Mode::kAddrReg) {
-        s_.OpWord |= Reg(src);
-      } else {
-        Refuse(src, ErrorCode::kModeNotAllowed);
-      }
-    } else if (src.mode == Mode::kUserStackPtr) {
-      s_.OpWord = kWordMoveFromUsp;
-      if (dst.mode == Mode::kAddrReg) {
-        s_.OpWord |= Reg(dst);
-      } else {
-        Refuse(dst, ErrorCode::kModeNotAllowed);
-      }
-    } else {
-      EncodeGeneralMove();
-    }
-  }
-}
-
-void InstructionEncoder::EncodeImmediateToStatus() {
-  if (s_.Src.mode != Mode::kImmediate || !IsImmediateGroup(s_.OperandFlags)) {
-    return;
-  }
-  if (s_.Dst.mode != Mode::kCondCodeReg && s_.Dst.mode != Mode::kStatusReg) {
-    return;
-  }
-  if (Has(s_.OpWord, kNoStatusForm)) {
-    Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
-    return;
-  }
-  // The status forms have no size field.
-  s_.OpWord = static_cast<std::uint16_t>(
-      (s_.OpWord & kImmediateGroupKeep) |
-      (s_.Dst.mode == Mode::kCondCodeReg ? kToCcrField : kToSrField));
-}
-
-void InstructionEncoder::EncodeInstruction(std::string_view srcText,
-                                           std::string_view dstText,
-                                           ObjectCode& code) {
-  std::uint16_t maskWord = 0;
-  bool hasMask = false;
-  int maskList = -1;  // 0: the source list became the mask, 1: the dest's
-
-  missingReported_ = false;
-  CheckSize();
-  EncodeFormat();
-
-  // EXG: the data register always goes to bits 11-9.
-  if (Has(s_.FormatFlags, kFmtExg)) {
-    const Mode sm = s_.Src.mode;
-    const Mode dm = s_.Dst.mode;
-    if (sm == Mode::kDataReg && dm == Mode::kDataReg) {
-      s_.OpWord |=
-          static_cast<std::uint16_t>(kExgData | HighReg(s_.Src) | Reg(s_.Dst));
-    } else if (sm == Mode::kAddrReg && dm == Mode::kAddrReg) {
-      s_.OpWord |= static_cast<std::uint16_t>(kExgAddress | HighReg(s_.Src) |
-                                              Reg(s_.Dst));
-    } else if (sm == Mode::kAddrReg && dm == Mode::kDataReg) {
-      s_.OpWord |=
-          static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Dst) | Reg(s_.Src));
-    } else if (sm == Mode::kDataReg && dm == Mode::kAddrReg) {
-      s_.OpWord |=
-          static_cast<std::uint16_t>(kExgMixed | HighReg(s_.Src) | Reg(s_.Dst));
-    } else if (sm == Mode::kNoOperand || dm == Mode::kNoOperand) {
-      MissingEither();
-    } else {
-      Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
+      ApplyOperandRule(e, rule.operands);
     }
   }
 
-  EncodeOperandRules(srcText, dstText, maskWord, hasMask, maskList);
-  CheckImmediateData();
-  if (hasMask) {
-    code.Digits1 += kOperationWordDigits;
-    s_.InstrLength += 2;
-  }
-  EncodeImmediateToStatus();
-
-  // The object code: operation word (and mask), then the extension words of
-  // both operands by their kinds, used by the instruction or not.
+  // The code parts, to the layout: the operation word (and the mask), the
+  // source's words (or the displacement), the destination's.
   CardToLongHex(s_.OpWord, code.Code1);
-  s_.InstrLength += kOperationWordBytes;
-  code.Digits1 += kOperationWordDigits;
-  if (code.Digits1 > kOperationWordDigits) {
-    code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | maskWord);
-  }
-  code.Digits2 =
-      CountExtension(s_.Src.mode, SourceSize(s_), s_.InstrLength, true);
-  code.Code2 = s_.Src.value;
-  code.Digits3 = CountExtension(s_.Dst.mode, s_.OpSize, s_.InstrLength, true);
-  code.Code3 = s_.Dst.value;
-
-  // Pass 1 gave every register list a word; one that is not MOVEM's mask
-  // keeps its place as a zero word.
-  if (s_.Src.mode == Mode::kRegisterList && maskList != 0) {
-    Report(s_.Src.column, ErrorCode::kModeNotAllowed);
-    code.Code2 = pass_.Zero;
-    code.Digits2 = kDisplacementDigits;
-    s_.InstrLength += 2;
-  }
-  if (s_.Dst.mode == Mode::kRegisterList && maskList != 1) {
-    Report(s_.Dst.column, ErrorCode::kModeNotAllowed);
-    code.Code3 = pass_.Zero;
-    code.Digits3 = kDisplacementDigits;
-    s_.InstrLength += 2;
-  }
-
-  if (ImmediateInOpWord(s_)) {
-    s_.InstrLength =
-        static_cast<std::uint16_t>(s_.InstrLength - code.Digits2 / 2);
-    code.Digits2 = 0;
-  }
-  CardToLongHex(s_.InstrLength, pass_.Advance);
-}
-
-LongHex InstructionEncoder::RelativeDisplacement(LongHex target, LongHex base,
-                                                 std::uint16_t limit,
-                                                 std::uint16_t column,
-                                                 bool shortForm) {
-  const int order = CompareLongHex(target, base);
-  LongHex limitHex;
-  CardToLongHex(limit, limitHex);
-  // Instructions stand at even addresses: the 68000 takes an address error
-  // on a branch to an odd one (a label after byte data, say).
-  bool faulty = (target.Value() & 1u) != 0;
-  if (order < 0) {
-    s_.Backward = true;
-    AddCard(limitHex, 1);
-    SubLongHex(base, target, s_.Work2);
-  } else {
-    s_.Backward = false;
-    SubLongHex(target, base, s_.Work2);
-    // A short branch cannot reach the very next word: its zero byte would
-    // announce a word displacement.
-    if (order == 0 && shortForm) faulty = true;
-  }
-  if (CompareLongHex(s_.Work2, limitHex) > 0) faulty = true;
-  if (faulty) Report(column, ErrorCode::kRelativeBranch);
-  if (s_.Backward) SubLongHex(pass_.Zero, s_.Work2, s_.Work2);
-  return s_.Work2;
-}
-
-void InstructionEncoder::EncodeBranch(LongHex locationCounter,
-                                      ObjectCode& code) {
-  const bool shortForm = s_.OpSize == kSizeByte;
-  s_.Work1 = locationCounter;
-  AddCard(s_.Work1, kBranchBaseOffset);
-  missingReported_ = false;
-  LongHex displacement = pass_.Zero;
-  if (s_.Src.mode == Mode::kNoOperand) {
-    // No target to measure: the line keeps its length.
-    Missing(s_.Src);
-  } else if (!IsAbsolute(s_.Src.mode)) {
-    // Only an address is a target: a register or memory operand has no
-    // value, or not the one the branch would go to.
-    Report(line_.SrcColumn, ErrorCode::kModeNotAllowed);
-  } else {
-    displacement =
-        RelativeDisplacement(s_.Src.value, s_.Work1,
-                             shortForm ? kShortBranchLimit : kWordBranchLimit,
-                             line_.SrcColumn, shortForm);
-  }
-  Unused(s_.Dst);
-  if (shortForm) {
-    s_.InstrLength = kShortBranchBytes;
-    // Out of reach the byte is meaningless; the low byte does.
-    if (LongHexToInt(displacement, s_.ShortValue)) {
-      s_.OpWord |= static_cast<std::uint16_t>(s_.ShortValue) & kLowByte;
-    } else {
-      s_.OpWord |= displacement.Low16() & kLowByte;
-    }
-  } else {
-    s_.InstrLength = kWordBranchBytes;
-    code.Code2 = displacement;
-    code.Digits2 = kDisplacementDigits;
-  }
-  code.AddrDigits = kAddressDigits;
   code.Digits1 = kOperationWordDigits;
-  CardToLongHex(s_.OpWord, code.Code1);
-  CardToLongHex(s_.InstrLength, pass_.Advance);
-}
-
-void InstructionEncoder::EncodeDbcc(LongHex locationCounter, ObjectCode& code) {
-  missingReported_ = false;
-  CheckSize();
-  std::uint16_t reg = 0;
-  if (s_.Src.mode == Mode::kDataReg) {
-    reg = Reg(s_.Src);
-  } else {
-    Refuse(s_.Src, ErrorCode::kModeNotAllowed);
+  if (layout.MaskBytes != 0) {
+    code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | e.mask);
+    code.Digits1 =
+        static_cast<std::uint16_t>(kOperationWordDigits + 2 * layout.MaskBytes);
   }
-  s_.Work1 = locationCounter;
-  AddCard(s_.Work1, kBranchBaseOffset);
-  LongHex displacement = pass_.Zero;
-  if (s_.Dst.mode == Mode::kNoOperand) {
-    Missing(s_.Dst);
-  } else if (!IsAbsolute(s_.Dst.mode)) {
-    Report(line_.DstColumn, ErrorCode::kModeNotAllowed);
-  } else {
-    displacement = RelativeDisplacement(
-        s_.Dst.value, s_.Work1, kWordBranchLimit, line_.DstColumn, false);
-  }
-  s_.InstrLength = kWordBranchBytes;
-  CardToLongHex(s_.InstrLength, pass_.Advance);
-  code.AddrDigits = kAddressDigits;
-  code.Digits1 = kOperationWordDigits;
-  code.Digits2 = kDisplacementDigits;
-  CardToLongHex(static_cast<std::uint16_t>(s_.OpWord | reg), code.Code1);
-  code.Code2 = displacement;
+  code.Code2 = e.hasDisplacement                    ? e.displacement
+               : s_.Src.mode == Mode::kRegisterList ? LongHex{}
+                                                    : s_.Src.value;
+  code.Digits2 = static_cast<std::uint16_t>(2 * layout.SrcBytes);
+  code.Code3 = s_.Dst.mode == Mode::kRegisterList ? LongHex{} : s_.Dst.value;
+  code.Digits3 = static_cast<std::uint16_t>(2 * layout.DstBytes);
 }
 
 }  // namespace vasko

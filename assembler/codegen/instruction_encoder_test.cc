@@ -742,7 +742,6 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
   line.OpcodeColumn = 1;
   line.SrcColumn = 8;
   line.DstColumn = 14;
-  PassState pass;
   RecordingErrors errors;
   int checked = 0;
   for (const OpcodeRecord& row : OpcodeRows()) {
@@ -762,27 +761,17 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
           state.Dst.reg = 5;
           state.Dst.column = line.DstColumn;
           state.Dst.value = LongHex(0x00001004);
-          LineState sized = state;
-          SizeInstruction(sized);
-
           ForceShortJump(state);
-          state.InstrLength = 0;
+          const InstructionLayout layout = LayoutInstruction(state);
           errors.reports.clear();
           ObjectCode code;
-          InstructionEncoder encoder(state, pass, line, errors);
-          if (row.FormatFlags & kFmtDbcc) {
-            encoder.EncodeDbcc(LongHex(0x1000), code);
-          } else if (row.FormatFlags & kFmtBranch) {
-            encoder.EncodeBranch(LongHex(0x1000), code);
-          } else {
-            encoder.EncodeInstruction("D0/D1", "D2-D4", code);
-          }
+          InstructionEncoder encoder(state, line, errors);
+          encoder.Encode(layout, LongHex(0x1000), "D0/D1", "D2-D4", code);
           const std::uint32_t emitted =
               (code.Digits1 + code.Digits2 + code.Digits3) / 2u;
-          ASSERT_EQ(sized.InstrLength, emitted)
+          ASSERT_EQ(layout.Length(), emitted)
               << TextView(row.Mnemonic) << " size " << int{size} << " kinds "
               << s << "," << d;
-          ASSERT_EQ(pass.Advance.Value(), emitted);
           ++checked;
         }
       }

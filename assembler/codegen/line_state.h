@@ -1,13 +1,12 @@
 // The line state that code generation keeps across both passes: the opcode
 // entry of the last instruction line, its operands, the operation size and
-// the byte count under construction, and the scratch values of the encoders.
+// what the line wrote.
 #ifndef VASKO_ASSEMBLER_CODEGEN_LINE_STATE_H_
 #define VASKO_ASSEMBLER_CODEGEN_LINE_STATE_H_
 
 #include <cstdint>
 
 #include "assembler/operands/operand.h"
-#include "common/long_hex.h"
 
 namespace vasko {
 
@@ -25,16 +24,12 @@ struct LineState {
   // out as NoOperand has had its error from the classification.
   bool SrcWritten = false;
   bool DstWritten = false;
-  std::uint16_t InstrLength = 0;
   // The entry's three words; kept from the last instruction line until the
   // next one overwrites them.
   std::uint16_t OpWord = 0;
   std::uint16_t FormatFlags = 0;
   std::uint16_t OperandFlags = 0;
   OperandInfo Src, Dst;
-  LongHex Work1, Work2;
-  std::int16_t ShortValue = 0;
-  bool Backward = false;
 };
 
 }  // namespace vasko

@@ -282,36 +282,6 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
   }
 }
 
-std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
-                             std::uint16_t& length, bool passTwo) {
-  std::uint16_t bytes = 0;
-  switch (mode) {
-    case OperandMode::kDisplacement:
-    case OperandMode::kIndexed:
-    case OperandMode::kAbsShort:
-    case OperandMode::kPcDisplacement:
-    case OperandMode::kPcIndexed:
-      bytes = 2;
-      break;
-    case OperandMode::kAbsLong:
-      bytes = 4;
-      break;
-    case OperandMode::kImmediate:
-      // A byte immediate still takes a whole word.
-      bytes = size == kLongSize ? 4 : 2;
-      break;
-    case OperandMode::kRegisterList:
-      // In pass 2 the encoder counts the mask word itself.
-      bytes = passTwo ? 0 : 2;
-      break;
-    default:
-      bytes = 0;
-      break;
-  }
-  length = static_cast<std::uint16_t>(length + bytes);
-  return static_cast<std::uint16_t>(2 * bytes);
-}
-
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size) {
   const std::size_t cut = FindSizeSuffix(text.data(), text.size(), size);
   if (cut < text.size()) text[cut] = '\0';

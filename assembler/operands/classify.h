@@ -49,10 +49,27 @@ class OperandClassifier {
   std::uint8_t absolute_size_ = 4;
 };
 
-// Adds the operand's extension bytes to length and returns twice that count
-// (its hexadecimal digits). A register list counts 2 bytes in pass 1 only.
-std::uint16_t CountExtension(OperandMode mode, std::uint8_t size,
-                             std::uint16_t& length, bool passTwo);
+// The bytes of the operand's extension words. A register list has one word:
+// MOVEM's mask, or a zero word where no instruction takes it.
+constexpr std::uint16_t ExtensionBytes(OperandMode mode, std::uint8_t size) {
+  constexpr std::uint8_t kLong = 4;
+  switch (mode) {
+    case OperandMode::kDisplacement:
+    case OperandMode::kIndexed:
+    case OperandMode::kAbsShort:
+    case OperandMode::kPcDisplacement:
+    case OperandMode::kPcIndexed:
+    case OperandMode::kRegisterList:
+      return 2;
+    case OperandMode::kAbsLong:
+      return 4;
+    case OperandMode::kImmediate:
+      // A byte immediate still takes a whole word.
+      return size == kLong ? 4 : 2;
+    default:
+      return 0;
+  }
+}
 
 // The size that the character after a suffix's "." gives.
 constexpr std::uint8_t SuffixSize(char letter) {

@@ -286,29 +286,26 @@ TEST_F(ClassifyTest, ReadsOnlyUpToTheZeroOrTheEndOfTheView) {
 struct ExtensionCase {
   OperandMode mode;
   std::uint8_t size;
-  bool passTwo;
   std::uint16_t bytes;
 };
 
-TEST(CountExtensionTest, AddsTheExtensionBytesAndReturnsTheirDigits) {
+TEST(ExtensionBytesTest, GivesTheExtensionWordsOfEachKind) {
   const ExtensionCase cases[] = {
-      {M::kDataReg, 4, false, 0},        {M::kAddrReg, 2, true, 0},
-      {M::kAddrIndirect, 2, false, 0},   {M::kPostIncrement, 1, false, 0},
-      {M::kPreDecrement, 4, true, 0},    {M::kDisplacement, 1, false, 2},
-      {M::kIndexed, 4, true, 2},         {M::kAbsShort, 4, false, 2},
-      {M::kAbsLong, 1, false, 4},        {M::kAbsLong, 2, true, 4},
-      {M::kPcDisplacement, 2, false, 2}, {M::kPcIndexed, 2, true, 2},
-      {M::kImmediate, 1, false, 2},      {M::kImmediate, 2, true, 2},
-      {M::kImmediate, 4, false, 4},      {M::kImmediate, 4, true, 4},
-      {M::kRegisterList, 2, false, 2},   {M::kRegisterList, 4, true, 0},
-      {M::kStatusReg, 2, false, 0},      {M::kCondCodeReg, 1, false, 0},
-      {M::kUserStackPtr, 4, false, 0},   {M::kNoOperand, 4, false, 0},
+      {M::kDataReg, 4, 0},        {M::kAddrReg, 2, 0},
+      {M::kAddrIndirect, 2, 0},   {M::kPostIncrement, 1, 0},
+      {M::kPreDecrement, 4, 0},   {M::kDisplacement, 1, 2},
+      {M::kIndexed, 4, 2},        {M::kAbsShort, 4, 2},
+      {M::kAbsLong, 1, 4},        {M::kAbsLong, 2, 4},
+      {M::kPcDisplacement, 2, 2}, {M::kPcIndexed, 2, 2},
+      {M::kImmediate, 1, 2},      {M::kImmediate, 2, 2},
+      {M::kImmediate, 4, 4},      {M::kRegisterList, 2, 2},
+      {M::kRegisterList, 4, 2},   {M::kStatusReg, 2, 0},
+      {M::kCondCodeReg, 1, 0},    {M::kUserStackPtr, 4, 0},
+      {M::kNoOperand, 4, 0},
   };
   for (const ExtensionCase& c : cases) {
-    std::uint16_t length = 10;
-    EXPECT_EQ(CountExtension(c.mode, c.size, length, c.passTwo), 2 * c.bytes)
+    EXPECT_EQ(ExtensionBytes(c.mode, c.size), c.bytes)
         << int{ModeNumber(c.mode)} << " size " << int{c.size};
-    EXPECT_EQ(length, 10 + c.bytes) << int{ModeNumber(c.mode)};
   }
 }
 

@@ -1,0 +1,49 @@
+// The layout of an instruction line: how many bytes follow the operation
+// word and in which code part, from the line's syntax alone (the entry's
+// flags, the operation size and the operand kinds). Pass 1 advances by it;
+// pass 2's encoder fills exactly these bytes.
+#ifndef VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_LAYOUT_H_
+#define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_LAYOUT_H_
+
+#include <cstdint>
+
+#include "assembler/codegen/line_state.h"
+
+namespace vasko {
+
+inline constexpr std::uint16_t kOperationWordBytes = 2;
+
+// Which operand's register list is MOVEM's mask.
+enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
+
+struct InstructionLayout {
+  // MOVEM's mask word, right after the operation word; the list it comes
+  // from then has no bytes of its own.
+  MaskFrom Mask = MaskFrom::kNone;
+  std::uint16_t MaskBytes = 0;
+  // The extension words of each operand (a register list that is not the
+  // mask keeps its place as a zero word). A branch's displacement counts as
+  // the source's, where the listing shows it.
+  std::uint16_t SrcBytes = 0;
+  std::uint16_t DstBytes = 0;
+
+  constexpr std::uint16_t Length() const {
+    return static_cast<std::uint16_t>(kOperationWordBytes + MaskBytes +
+                                      SrcBytes + DstBytes);
+  }
+};
+
+// The layout of the instruction line in state, in either pass. JMP.S and
+// JSR.S must have had ForceShortJump.
+InstructionLayout LayoutInstruction(const LineState& state);
+
+// JMP.S and JSR.S force a short absolute address.
+void ForceShortJump(LineState& state);
+
+// The size that sizes the source's extension: the bit number is one word
+// whatever the suffix, which sizes the operand.
+std::uint8_t SourceSize(const LineState& state);
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_LAYOUT_H_
