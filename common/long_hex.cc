@@ -37,32 +37,10 @@ void EmitDigits(std::size_t size, std::uint16_t count, Emit emit) {
 
 }  // namespace
 
-void ZeroLongHex(LongHex& n) { n = LongHex(); }
-
-void CardToLongHex(std::uint16_t w, LongHex& n) { n = LongHex(w); }
-
-void AddLongHex(LongHex a, LongHex b, LongHex& r) {
-  r = LongHex(a.Value() + b.Value());
-}
-
-void SubLongHex(LongHex a, LongHex b, LongHex& r) {
-  r = LongHex(a.Value() - b.Value());
-}
-
-void AddCard(LongHex& n, std::uint16_t w) { n = LongHex(n.Value() + w); }
-
-void SubCard(LongHex& n, std::uint16_t w) { n = LongHex(n.Value() - w); }
-
-int CompareLongHex(LongHex a, LongHex b) {
-  if (a.Value() == b.Value()) return 0;
-  return a.Value() < b.Value() ? -1 : 1;
-}
-
-bool LongHexToInt(LongHex n, std::int16_t& i) {
+std::optional<std::int16_t> LongHexToInt(LongHex n) {
   const auto v = static_cast<std::int32_t>(n.Value());
-  if (v < -32768 || v > 32767) return false;
-  i = static_cast<std::int16_t>(v);
-  return true;
+  if (v < -32768 || v > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(v);
 }
 
 bool LongHexToCard(LongHex n, std::uint16_t& w) {

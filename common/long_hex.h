@@ -5,9 +5,11 @@
 #define VASKO_COMMON_LONG_HEX_H_
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,22 +38,36 @@ class LongHex {
     return static_cast<std::uint16_t>(value_ & 0xFFFF);
   }
 
+  // Arithmetic modulo 2^32; comparison unsigned.
+  friend constexpr LongHex operator+(LongHex a, LongHex b) {
+    return LongHex(a.value_ + b.value_);
+  }
+  friend constexpr LongHex operator-(LongHex a, LongHex b) {
+    return LongHex(a.value_ - b.value_);
+  }
+  constexpr LongHex& operator+=(LongHex b) { return *this = *this + b; }
+  constexpr LongHex& operator-=(LongHex b) { return *this = *this - b; }
+  friend constexpr auto operator<=>(LongHex, LongHex) = default;
   friend constexpr bool operator==(LongHex, LongHex) = default;
 
  private:
   std::uint32_t value_ = 0;
 };
 
-void ZeroLongHex(LongHex& n);
-void CardToLongHex(std::uint16_t w, LongHex& n);
-void AddLongHex(LongHex a, LongHex b, LongHex& r);
-void SubLongHex(LongHex a, LongHex b, LongHex& r);
-void AddCard(LongHex& n, std::uint16_t w);
-void SubCard(LongHex& n, std::uint16_t w);
+// The named forms of the operations above, as the number's operations are
+// listed: results into the last argument, which may be an input too.
+constexpr void ZeroLongHex(LongHex& n) { n = LongHex(); }
+constexpr void CardToLongHex(std::uint16_t w, LongHex& n) { n = LongHex(w); }
+constexpr void AddLongHex(LongHex a, LongHex b, LongHex& r) { r = a + b; }
+constexpr void SubLongHex(LongHex a, LongHex b, LongHex& r) { r = a - b; }
+constexpr void AddCard(LongHex& n, std::uint16_t w) { n += LongHex(w); }
+constexpr void SubCard(LongHex& n, std::uint16_t w) { n -= LongHex(w); }
 // Unsigned: -1, 0 or +1.
-int CompareLongHex(LongHex a, LongHex b);
-// True, and i set, when n read as signed lies in -32768..32767.
-bool LongHexToInt(LongHex n, std::int16_t& i);
+constexpr int CompareLongHex(LongHex a, LongHex b) {
+  return a == b ? 0 : a < b ? -1 : 1;
+}
+// n read as signed, when it lies in -32768..32767.
+std::optional<std::int16_t> LongHexToInt(LongHex n);
 // w := low 16 bits always; true when the upper 16 bits are zero.
 bool LongHexToCard(LongHex n, std::uint16_t& w);
 void AlignWord(LongHex& n);

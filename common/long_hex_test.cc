@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -52,11 +53,14 @@ TEST(LongHexArithmetic, AddAndSubtractWrapModulo2To32) {
       {0x12345678, 0x9ABCDEF0, 0xACF13568, 0x77777788},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(L(c.a) + L(c.b), L(c.sum)) << std::hex << c.a << " + " << c.b;
+    EXPECT_EQ(L(c.a) - L(c.b), L(c.difference))
+        << std::hex << c.a << " - " << c.b;
     LongHex r;
     AddLongHex(L(c.a), L(c.b), r);
-    EXPECT_EQ(r, L(c.sum)) << std::hex << c.a << " + " << c.b;
+    EXPECT_EQ(r, L(c.sum));
     SubLongHex(L(c.a), L(c.b), r);
-    EXPECT_EQ(r, L(c.difference)) << std::hex << c.a << " - " << c.b;
+    EXPECT_EQ(r, L(c.difference));
   }
 }
 
@@ -95,6 +99,8 @@ TEST(LongHexCompare, IsUnsigned) {
   for (const Case& c : cases) {
     EXPECT_EQ(CompareLongHex(L(c.a), L(c.b)), c.result)
         << std::hex << c.a << " vs " << c.b;
+    EXPECT_EQ(L(c.a) < L(c.b), c.result < 0) << std::hex << c.a;
+    EXPECT_EQ(L(c.a) > L(c.b), c.result > 0) << std::hex << c.a;
   }
 }
 
@@ -113,10 +119,11 @@ TEST(LongHexConversion, ToIntAcceptsExactlyTheSixteenBitSignedRange) {
       {0x7FFFFFFF, false, 0},      {0x80000000, false, 0},
   };
   for (const Case& c : cases) {
-    std::int16_t i = 1234;
-    EXPECT_EQ(LongHexToInt(L(c.value), i), c.ok) << std::hex << c.value;
-    // A failure leaves the output as it was.
-    EXPECT_EQ(i, c.ok ? c.result : 1234) << std::hex << c.value;
+    const std::optional<std::int16_t> i = LongHexToInt(L(c.value));
+    EXPECT_EQ(i.has_value(), c.ok) << std::hex << c.value;
+    if (i) {
+      EXPECT_EQ(*i, c.result) << std::hex << c.value;
+    }
   }
 }
 

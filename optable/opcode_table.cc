@@ -94,18 +94,18 @@ std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
 }
 
 bool OpcodeTable::LookupOpcode(const PackedMnemonic& name,
-                               std::uint16_t column, std::uint16_t& baseWord,
-                               std::uint16_t& formatFlags,
-                               std::uint16_t& operandFlags,
+                               std::uint16_t column, std::uint16_t& base_word,
+                               std::uint16_t& format_flags,
+                               std::uint16_t& operand_flags,
                                ErrorSink& errors) const {
   for (std::size_t slot = SlotOf(name); index_[slot].used;
        slot = (slot + 1) % kIndexSlots) {
     if (!(index_[slot].name == name)) continue;
     if (index_[slot].entry == kNotFound) break;
     const OpcodeRecord& entry = entries_[index_[slot].entry];
-    baseWord = entry.BaseWord;
-    formatFlags = entry.FormatFlags;
-    operandFlags = entry.OperandFlags;
+    base_word = entry.BaseWord;
+    format_flags = entry.FormatFlags;
+    operand_flags = entry.OperandFlags;
     return true;
   }
   errors.ReportError(column, ErrorCode::kNoSuchOpcode);

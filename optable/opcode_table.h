@@ -54,16 +54,16 @@ class OpcodeTable {
   // up to its terminator); on a miss reports kNoSuchOpcode at column, leaves
   // the outputs untouched and returns false.
   bool LookupOpcode(const MnemonicKey& mnemonic, std::uint16_t column,
-                    std::uint16_t& baseWord, std::uint16_t& formatFlags,
-                    std::uint16_t& operandFlags, ErrorSink& errors) const {
+                    std::uint16_t& base_word, std::uint16_t& format_flags,
+                    std::uint16_t& operand_flags, ErrorSink& errors) const {
     return LookupOpcode(
         PackMnemonic(std::string_view(mnemonic.data(), mnemonic.size())),
-        column, baseWord, formatFlags, operandFlags, errors);
+        column, base_word, format_flags, operand_flags, errors);
   }
   // The same for a key packed by the caller.
   bool LookupOpcode(const PackedMnemonic& mnemonic, std::uint16_t column,
-                    std::uint16_t& baseWord, std::uint16_t& formatFlags,
-                    std::uint16_t& operandFlags, ErrorSink& errors) const;
+                    std::uint16_t& base_word, std::uint16_t& format_flags,
+                    std::uint16_t& operand_flags, ErrorSink& errors) const;
 
   // The binary search itself, halving over records 1 to 118: the position
   // (from 0) of the entry it meets, or kNotFound. LookupOpcode gives its

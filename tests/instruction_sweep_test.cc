@@ -279,12 +279,12 @@ SweepLine MakeLine(const OpcodeRecord& row, std::string_view suffix, Kind src,
   SweepLine line{mnemonic, suffix, src, dst, "", ""};
   line.vasko = " " + mnemonic + std::string(suffix);
   line.gnu = GnuOpcode(row, mnemonic, suffix);
-  const bool shortJump = IsOneOf(mnemonic, "JMP JSR") &&
+  const bool short_jump = IsOneOf(mnemonic, "JMP JSR") &&
                          (suffix == ".S" || suffix == ".B") &&
                          src == Kind::kAbsLong;
   if (src != Kind::kNone || dst != Kind::kNone) {
     line.vasko += " " + a.vasko;
-    line.gnu += " " + (shortJump ? a.gnuShort : a.gnu);
+    line.gnu += " " + (short_jump ? a.gnuShort : a.gnu);
   }
   if (dst != Kind::kNone) {
     line.vasko += "," + b.vasko;
@@ -700,14 +700,14 @@ TEST_F(InstructionSweepTest, AcceptedLinesMatchGnuAs) {
     const std::uint32_t begin = gnu.starts[i];
     const std::uint32_t end = gnu.starts[i + 1];
     ASSERT_TRUE(begin <= end && end <= gnu.image.size());
-    const std::string gnuHex =
+    const std::string gnu_hex =
         HexOf(std::string_view(gnu.image).substr(begin, end - begin));
-    const std::string vaskoHex = HexOfListing(r);
-    if (!r.errors.empty() || vaskoHex != gnuHex || r.address != begin) {
+    const std::string vasko_hex = HexOfListing(r);
+    if (!r.errors.empty() || vasko_hex != gnu_hex || r.address != begin) {
       if (++mismatches <= kFailuresShown) {
         ADD_FAILURE() << "`" << compared[i]->vasko << "` (GNU as: `"
-                      << compared[i]->gnu << "`): vasko " << vaskoHex << " at "
-                      << Hex(r.address) << ", GNU as " << gnuHex << " at "
+                      << compared[i]->gnu << "`): vasko " << vasko_hex << " at "
+                      << Hex(r.address) << ", GNU as " << gnu_hex << " at "
                       << Hex(begin)
                       << (r.errors.empty() ? "" : ", now with errors");
       }

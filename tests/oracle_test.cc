@@ -369,7 +369,7 @@ void AddArithmetic(SourceBuilder& s) {
   for (const char* mnemonic : {"NBCD", "TAS"}) {
     for (const Operand& ea : DataAlterable()) s.Ins(mnemonic, 0, ea);
   }
-  const char* const kSetOnCondition[] = {
+  constexpr const char* kSetOnCondition[] = {
       "SCC", "SCS", "SEQ", "SF",  "SGE", "SGT", "SHI", "SLE",
       "SLS", "SLT", "SMI", "SNE", "SPL", "ST",  "SVC", "SVS"};
   const Operands alterable = DataAlterable();

@@ -350,11 +350,11 @@ TEST_F(VaskoRun, TwoErrorsOnOneLineShowTheLineTwice) {
   const std::string errors =
       ErrorDisplay("     1", line, 8, "Identifier too long -- Truncated!") +
       ErrorDisplay("     1", line, 11, "No such op-code");
-  const std::string firstErrors =
+  const std::string first_errors =
       ErrorDisplay("     1", line, 8, "Identifier too long -- Truncated!") +
       kFirstPrompt + ErrorDisplay("     1", line, 11, "No such op-code");
   EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + line +
-                          "\n" + firstErrors + "\tEND\nPASS 2\n" + line +
+                          "\n" + first_errors + "\tEND\nPASS 2\n" + line +
                           "\n" + errors + "\tEND\n" + Summary("     2"));
   EXPECT_EQ(r.status, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <optional>
 #include <cstring>
 #include <string_view>
 
@@ -77,9 +78,9 @@ OpcodeField ReadOpcode(const LabelText& opcode) {
   return field;
 }
 
-void AlignForSize(std::uint8_t size, LongHex& locationCounter) {
-  if (size == kSizeWord) AlignWord(locationCounter);
-  if (size == kSizeLong) AlignLong(locationCounter);
+void AlignForSize(std::uint8_t size, LongHex& location_counter) {
+  if (size == kSizeWord) AlignWord(location_counter);
+  if (size == kSizeLong) AlignLong(location_counter);
 }
 
 // The opcode's suffix is one of the size letters, alone, or there is none;
@@ -139,18 +140,18 @@ void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
 }
 
 void CodeGenerator::NotePassOneValue(const LongHex& value) {
-  const std::uint64_t ordinal = valueLinesPassOne_++;
-  if (evaluator_.Resolved() || unresolvedCount_ == unresolved_.size()) return;
-  unresolved_[unresolvedCount_++] = {ordinal, value};
+  const std::uint64_t ordinal = value_lines_pass_one_++;
+  if (evaluator_.Resolved() || unresolved_count_ == unresolved_.size()) return;
+  unresolved_[unresolved_count_++] = {ordinal, value};
 }
 
 LongHex CodeGenerator::HoldToPassOne(const LongHex& value) {
-  const std::uint64_t ordinal = valueLinesPassTwo_++;
-  if (unresolvedNext_ == unresolvedCount_ ||
-      unresolved_[unresolvedNext_].ordinal != ordinal) {
+  const std::uint64_t ordinal = value_lines_pass_two_++;
+  if (unresolved_next_ == unresolved_count_ ||
+      unresolved_[unresolved_next_].ordinal != ordinal) {
     return value;
   }
-  const LongHex first = unresolved_[unresolvedNext_++].value;
+  const LongHex first = unresolved_[unresolved_next_++].value;
   if (first == value) return value;
   // The layout and the label's value come from pass 1; the line keeps them.
   errors_.ReportError(line_.SrcColumn, ErrorCode::kPassValueMismatch);
@@ -170,10 +171,10 @@ void CodeGenerator::Classify(const SourceFields& fields) {
   classifier_.ClassifyOperand(fields.DstOperand, state_.Dst);
 }
 
-void CodeGenerator::PassOneLine(LongHex& locationCounter,
+void CodeGenerator::PassOneLine(LongHex& location_counter,
                                 const SourceFields& fields) {
-  LongHex labelValue = pass_.Zero;
-  pass_.Advance = pass_.Zero;
+  LongHex label_value;
+  pass_.Advance = LongHex();
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') return;
@@ -181,66 +182,66 @@ void CodeGenerator::PassOneLine(LongHex& locationCounter,
   const OpcodeField opcode = ReadOpcode(fields.Opcode);
   state_.OpSize = opcode.size;
   const LineKind kind = opcode.kind;
-  Publish(locationCounter);
+  Publish(location_counter);
   switch (kind) {
     case LineKind::kOrg:
-      Evaluate(fields.SrcOperand, locationCounter);
-      NotePassOneValue(locationCounter);
-      AlignWord(locationCounter);
-      labelValue = locationCounter;
+      Evaluate(fields.SrcOperand, location_counter);
+      NotePassOneValue(location_counter);
+      AlignWord(location_counter);
+      label_value = location_counter;
       break;
     case LineKind::kEqu:
-      Evaluate(fields.SrcOperand, labelValue);
-      NotePassOneValue(labelValue);
+      Evaluate(fields.SrcOperand, label_value);
+      NotePassOneValue(label_value);
       break;
     case LineKind::kDc:
-      AlignForSize(state_.OpSize, locationCounter);
+      AlignForSize(state_.OpSize, location_counter);
       CardToLongHex(fields.SrcOperand[0] == kQuote
                         ? StringLength(fields.SrcOperand)
                         : std::uint16_t{state_.OpSize},
                     pass_.Advance);
-      labelValue = locationCounter;
+      label_value = location_counter;
       break;
     case LineKind::kDs:
       Evaluate(fields.SrcOperand, pass_.Advance);
       NotePassOneValue(pass_.Advance);
-      if (IsNegative(pass_.Advance)) pass_.Advance = pass_.Zero;
-      labelValue = locationCounter;
+      if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
+      label_value = location_counter;
       break;
     case LineKind::kEven:
-      AlignWord(locationCounter);
-      labelValue = locationCounter;
+      AlignWord(location_counter);
+      label_value = location_counter;
       break;
     case LineKind::kEnd:
     case LineKind::kInstruction:
       // An instruction's label takes the address before its alignment.
-      labelValue = locationCounter;
+      label_value = location_counter;
       break;
   }
-  Publish(locationCounter);
+  Publish(location_counter);
 
   if (fields.Label[0] != '\0') {
-    bool full = false;
-    symbols_.DefineSymbol(fields.Label, labelValue, full);
-    if (full) errors_.ReportError(0, ErrorCode::kSymbolTableFull);
+    if (!symbols_.DefineSymbol(fields.Label, label_value)) {
+      errors_.ReportError(0, ErrorCode::kSymbolTableFull);
+    }
   }
   if (kind != LineKind::kInstruction) return;
 
   const bool known = LookUp(opcode.key);
-  AlignWord(locationCounter);
-  Publish(locationCounter);
+  AlignWord(location_counter);
+  Publish(location_counter);
   Classify(fields);
   // An unknown mnemonic occupies nothing: the flags in the state belong to
   // another instruction.
   if (!known) return;
   ForceShortJump(state_);
-  CardToLongHex(LayoutInstruction(state_).Length(), pass_.Advance);
+  pass_.Advance = LongHex(LayoutInstruction(state_).Length());
 }
 
 std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
                                            ObjectCode& code) {
   const std::uint16_t n = StringLength(src);
-  code.Code1 = code.Code2 = code.Code3 = pass_.Zero;
+  code.Code1 = code.Code2 = code.Code3 = LongHex();
   LongHex* const parts[kStringParts] = {&code.Code3, &code.Code2, &code.Code1};
   std::uint16_t* const digits[kStringParts] = {&code.Digits3, &code.Digits2,
                                                &code.Digits1};
@@ -271,14 +272,14 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
 
 LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
                                         const OperandText& src,
-                                        LongHex& locationCounter,
+                                        LongHex& location_counter,
                                         ObjectCode& code) {
-  pass_.Advance = pass_.Zero;
+  pass_.Advance = LongHex();
   switch (kind) {
     case LineKind::kOrg:
-      Evaluate(src, locationCounter);
-      locationCounter = HoldToPassOne(locationCounter);
-      AlignWord(locationCounter);
+      Evaluate(src, location_counter);
+      location_counter = HoldToPassOne(location_counter);
+      AlignWord(location_counter);
       break;
     case LineKind::kEqu:
       Evaluate(src, code.Code2);
@@ -286,18 +287,18 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
       code.Digits2 = kEquDigits;
       break;
     case LineKind::kDc:
-      AlignForSize(state_.OpSize, locationCounter);
-      Publish(locationCounter);
+      AlignForSize(state_.OpSize, location_counter);
+      Publish(location_counter);
       code.AddrDigits = kAddressDigits;
       if (src[0] == kQuote) {
-        CardToLongHex(PassTwoString(src, code), pass_.Advance);
+        pass_.Advance = LongHex(PassTwoString(src, code));
       } else {
         Evaluate(src, code.Code2);
         if (!FitsDataSize(code.Code2, state_.OpSize)) {
           errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
         }
         code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
-        CardToLongHex(state_.OpSize, pass_.Advance);
+        pass_.Advance = LongHex(state_.OpSize);
       }
       break;
     case LineKind::kDs:
@@ -307,16 +308,16 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
       // written: it reserves nothing.
       if (IsNegative(pass_.Advance)) {
         errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
-        pass_.Advance = pass_.Zero;
+        pass_.Advance = LongHex();
       }
       code.AddrDigits = kAddressDigits;
-      code.Code2 = pass_.Zero;
+      code.Code2 = LongHex();
       // DS 0 reserves nothing: a zero byte there would land on the next
       // line's first byte.
       code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
       break;
     case LineKind::kEven:
-      AlignWord(locationCounter);
+      AlignWord(location_counter);
       break;
     case LineKind::kEnd:
       code.AddrDigits = kAddressDigits;
@@ -347,34 +348,33 @@ void CodeGenerator::CheckPseudoOperands(LineKind kind,
 }
 
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
-                                LongHex& locationCounter, ObjectCode& code) {
-  pass_.Advance = pass_.Zero;
+                                LongHex& location_counter, ObjectCode& code) {
+  pass_.Advance = LongHex();
   code.AddrDigits = 0;
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
 
   const OpcodeField opcode = ReadOpcode(fields.Opcode);
   state_.OpSize = opcode.size;
-  Publish(locationCounter);
+  Publish(location_counter);
   const LineKind kind =
-      PassTwoPseudoOp(opcode.kind, fields.SrcOperand, locationCounter, code);
-  Publish(locationCounter);
+      PassTwoPseudoOp(opcode.kind, fields.SrcOperand, location_counter, code);
+  Publish(location_counter);
 
   if (kind != LineKind::kInstruction) CheckPseudoOperands(kind, fields);
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
-    bool duplicate = false;
     SymbolName name = fields.Label;
     name.back() = '\0';
-    LongHex defined;
-    symbols_.LookupSymbol(name.data(), defined, duplicate);
-    if (CompareLongHex(defined, locationCounter) != 0) {
+    // A label that is not found stands for 0.
+    const std::optional<SymbolValue> defined = symbols_.LookupSymbol(name.data());
+    if ((defined ? defined->value : LongHex()) != location_counter) {
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }
   }
   if (kind != LineKind::kInstruction) return;
 
-  AlignWord(locationCounter);
-  Publish(locationCounter);
+  AlignWord(location_counter);
+  Publish(location_counter);
   const bool known = LookUp(opcode.key);
   Classify(fields);
   if (!known) {
@@ -393,9 +393,9 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   code.AddrDigits = kAddressDigits;
   ForceShortJump(state_);
   const InstructionLayout layout = LayoutInstruction(state_);
-  encoder_.Encode(layout, locationCounter, TextView(fields.SrcOperand),
+  encoder_.Encode(layout, location_counter, TextView(fields.SrcOperand),
                   TextView(fields.DstOperand), code);
-  CardToLongHex(layout.Length(), pass_.Advance);
+  pass_.Advance = LongHex(layout.Length());
 }
 
 }  // namespace vasko

@@ -44,16 +44,16 @@ class CodeGenerator {
   // Defines the line's label and sets pass.Advance to the line's length.
   // locationCounter is moved by ORG, DC's and EVEN's alignment and the
   // alignment of instructions; it is normally pass.LocationCounter.
-  void PassOneLine(LongHex& locationCounter, const SourceFields& fields);
+  void PassOneLine(LongHex& location_counter, const SourceFields& fields);
   // Fills code and sets pass.Advance; locationCounter is moved by ORG and by
   // alignment so that it is the address of the line's first byte.
-  void PassTwoLine(const SourceFields& fields, LongHex& locationCounter,
+  void PassTwoLine(const SourceFields& fields, LongHex& location_counter,
                    ObjectCode& code);
 
  private:
   // kind: what the opcode field names, decided once for the line.
   LineKind PassTwoPseudoOp(LineKind kind, const OperandText& src,
-                           LongHex& locationCounter, ObjectCode& code);
+                           LongHex& location_counter, ObjectCode& code);
   // Returns the string's length in bytes.
   std::uint16_t PassTwoString(const OperandText& src, ObjectCode& code);
   // A pseudo-operation uses its one operand (EVEN none) and no suffix but
@@ -69,8 +69,8 @@ class CodeGenerator {
   void NotePassOneValue(const LongHex& value);
   LongHex HoldToPassOne(const LongHex& value);
   // The evaluator's "*" reads pass.LocationCounter.
-  void Publish(const LongHex& locationCounter) {
-    pass_.LocationCounter = locationCounter;
+  void Publish(const LongHex& location_counter) {
+    pass_.LocationCounter = location_counter;
   }
 
   const OpcodeTable& opcodes_;
@@ -90,10 +90,10 @@ class CodeGenerator {
   // Every undefined symbol in pass 1 is a counted error, and pass 1 stops
   // after kMaxErrors of them, so this many entries always suffice.
   std::array<UnresolvedValue, kMaxErrors> unresolved_{};
-  std::size_t unresolvedCount_ = 0;
-  std::size_t unresolvedNext_ = 0;
-  std::uint64_t valueLinesPassOne_ = 0;
-  std::uint64_t valueLinesPassTwo_ = 0;
+  std::size_t unresolved_count_ = 0;
+  std::size_t unresolved_next_ = 0;
+  std::uint64_t value_lines_pass_one_ = 0;
+  std::uint64_t value_lines_pass_two_ = 0;
 };
 
 }  // namespace vasko

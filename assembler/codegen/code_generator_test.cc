@@ -25,7 +25,7 @@ TEST(CodegenAdvanceLocation, WrapsModulo32Bits) {
   LongHex counter(0xFFFFFFFE);
   AdvanceLocation(pass, counter);
   EXPECT_EQ(counter.Value(), 2u);
-  pass.Advance = pass.Zero;
+  pass.Advance = LongHex();
   AdvanceLocation(pass, counter);
   EXPECT_EQ(counter.Value(), 2u);
 }
@@ -139,9 +139,9 @@ TEST(CodegenPassOne, EquAndEndLabels) {
 TEST(CodegenPassOne, UnknownMnemonic) {
   const auto r = Assemble(
       {" MOVE.L #1,D0", " DC.B 1", "L MOVX #1,D0", " DC.B 2", " DC.W L"});
-  const ReportedError noSuch{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
-  EXPECT_EQ(r[2].pass1Errors, std::vector<ReportedError>{noSuch});
-  EXPECT_EQ(r[2].errors, std::vector<ReportedError>{noSuch});
+  const ReportedError no_such{r[2].columns.OpcodeColumn, E::kNoSuchOpcode};
+  EXPECT_EQ(r[2].pass1Errors, std::vector<ReportedError>{no_such});
+  EXPECT_EQ(r[2].errors, std::vector<ReportedError>{no_such});
   EXPECT_EQ(r[2].pass1Advance, 0u);
   EXPECT_EQ(r[2].pass2Advance, 0u);
   EXPECT_EQ(r[2].code.AddrDigits, kAddressDigits);

@@ -37,8 +37,8 @@ struct Assembly {
   // stay from earlier lines.
   void ReadLine(std::string_view text, SourceFields& fields) {
     MemoryInputFile file(std::string(text) + '\n');
-    bool endOfSource = false;
-    reader.GetLine(file, errors, endOfSource, fields);
+    bool end_of_source = false;
+    reader.GetLine(file, errors, end_of_source, fields);
     echo.ClearOutput();
   }
 
@@ -86,7 +86,7 @@ std::vector<ReportedError> LineResult::Resolve(
 }
 
 const OpcodeTable& TestOpcodeTable() {
-  static const std::unique_ptr<OpcodeTable> table = [] {
+  static const std::unique_ptr<OpcodeTable> kTable = [] {
     TempDir dir;
     dir.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     PosixFileSystem files(dir.Path(), dir.Path(), dir.Path());
@@ -95,15 +95,14 @@ const OpcodeTable& TestOpcodeTable() {
     loaded->LoadOpcodeTable(files, console);
     return loaded;
   }();
-  return *table;
+  return *kTable;
 }
 
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
   auto a = std::make_unique<Assembly>(TestOpcodeTable());
   std::vector<LineResult> results(lines.size());
   SourceFields fields;
-  ZeroLongHex(a->pass.Zero);
-  a->pass.LocationCounter = a->pass.Zero;
+  a->pass.LocationCounter = LongHex();
   a->pass.PassTwo = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     a->errors.reports.clear();
@@ -115,10 +114,9 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
     AdvanceLocation(a->pass, a->pass.LocationCounter);
   }
   a->pass.PassTwo = true;
-  a->pass.LocationCounter = a->pass.Zero;
+  a->pass.LocationCounter = LongHex();
   a->reader.SetLineNumber(0);
-  std::uint16_t count = 0;
-  a->symbols.SortSymbols(count);
+  a->symbols.SortSymbols();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     a->errors.reports.clear();
     a->ReadLine(lines[i], fields);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include "assembler/operands/classify.h"
 #include "assembler/operands/register_mask.h"
@@ -102,8 +103,8 @@ constexpr bool Has(std::uint16_t flags, std::uint16_t bit) {
   return (flags & bit) != 0;
 }
 
-constexpr bool IsJump(std::uint16_t opWord) {
-  return opWord == kWordJmp || opWord == kWordJsr;
+constexpr bool IsJump(std::uint16_t op_word) {
+  return op_word == kWordJmp || op_word == kWordJsr;
 }
 
 // SR, CCR and USP: no effective-address field can name them.
@@ -116,8 +117,8 @@ constexpr bool IsSpecialRegister(Mode m) {
 constexpr std::uint16_t kImmediateGroup =
     kOpSizeField | kOpDataAlter | kOpImmForm;
 
-constexpr bool IsImmediateGroup(std::uint16_t operandFlags) {
-  return (operandFlags & kImmediateGroup) == kImmediateGroup;
+constexpr bool IsImmediateGroup(std::uint16_t operand_flags) {
+  return (operand_flags & kImmediateGroup) == kImmediateGroup;
 }
 
 constexpr bool IsAbsolute(Mode m) {
@@ -189,13 +190,13 @@ class Encoding {
  public:
   Encoding(LineState& state, const SourceLine& line, ErrorSink& errors,
            const InstructionLayout& layout, LongHex address,
-           std::string_view srcText, std::string_view dstText)
+           std::string_view src_text, std::string_view dst_text)
       : s(state),
         line(line),
         layout(layout),
         address(address),
-        srcText(srcText),
-        dstText(dstText),
+        srcText(src_text),
+        dstText(dst_text),
         errors_(errors) {}
 
   LineState& s;
@@ -223,8 +224,8 @@ class Encoding {
     // Written but not classified: the classification has reported it.
     const bool written =
         (&op == &s.Src && s.SrcWritten) || (&op == &s.Dst && s.DstWritten);
-    if (written || missingReported_) return;
-    missingReported_ = true;
+    if (written || missing_reported_) return;
+    missing_reported_ = true;
     Report(line.OpcodeColumn, ErrorCode::kOperandFormat);
   }
   void MissingEither() {
@@ -247,17 +248,17 @@ class Encoding {
     }
   }
 
-  void SizeBits(std::uint16_t byteBits, std::uint16_t wordBits,
-                std::uint16_t longBits) {
+  void SizeBits(std::uint16_t byte_bits, std::uint16_t word_bits,
+                std::uint16_t long_bits) {
     switch (s.OpSize) {
       case kSizeByte:
-        s.OpWord |= byteBits;
+        s.OpWord |= byte_bits;
         break;
       case kSizeLong:
-        s.OpWord |= longBits;
+        s.OpWord |= long_bits;
         break;
       default:
-        s.OpWord |= wordBits;
+        s.OpWord |= word_bits;
         break;
     }
   }
@@ -268,9 +269,8 @@ class Encoding {
   // An immediate of the given operation size, read as signed.
   void CheckImmediate(const OperandInfo& op, std::uint8_t size) {
     if (size == kSizeLong) return;
-    std::int16_t v = 0;
-    if (!LongHexToInt(op.value, v) ||
-        (size == kSizeByte && (v < kByteMin || v > kByteMax))) {
+    const std::optional<std::int16_t> v = LongHexToInt(op.value);
+    if (!v || (size == kSizeByte && (*v < kByteMin || *v > kByteMax))) {
       Report(op.column, ErrorCode::kOperandSize);
     }
   }
@@ -278,8 +278,8 @@ class Encoding {
   // The extension of an effective address: its range, and the index
   // register of the indexed modes into the brief word's high byte.
   void CheckExtension(OperandInfo& op) {
-    std::int16_t v = 0;
-    const bool fits = LongHexToInt(op.value, v);
+    const std::optional<std::int16_t> v = LongHexToInt(op.value);
+    const bool fits = v.has_value();
     switch (op.mode) {
       case Mode::kAbsShort:
       case Mode::kDisplacement:
@@ -288,19 +288,18 @@ class Encoding {
         break;
       case Mode::kIndexed:
       case Mode::kPcIndexed: {
-        if (!fits || v < kByteMin || v > kByteMax) {
+        if (!fits || *v < kByteMin || *v > kByteMax) {
           Report(op.column, ErrorCode::kOperandSize);
         }
         std::uint16_t brief = static_cast<std::uint16_t>(
             (op.indexReg & kRegisterField) << kIndexRegShift);
         if (op.indexKind == kIndexAddress) brief |= kIndexAddressBit;
         if (op.indexSize == kSizeLong) brief |= kIndexLongBit;
-        LongHex briefHex;
-        CardToLongHex(brief, briefHex);
+        const LongHex brief_hex(brief);
         // The high byte of the extension word names the index register;
         // the low byte keeps the displacement.
-        op.value.SetCell(3, briefHex.Cell(3));
-        op.value.SetCell(4, briefHex.Cell(4));
+        op.value.SetCell(3, brief_hex.Cell(3));
+        op.value.SetCell(4, brief_hex.Cell(4));
         break;
       }
       case Mode::kImmediate:
@@ -338,64 +337,55 @@ class Encoding {
 
   // Count 1..8 of the quick and shift forms into bits 11-9.
   void EncodeQuickCount() {
-    std::int16_t v = 0;
-    if (!LongHexToInt(s.Src.value, v) || v < kQuickMin || v > kQuickMax) {
+    const std::optional<std::int16_t> v = LongHexToInt(s.Src.value);
+    if (!v || *v < kQuickMin || *v > kQuickMax) {
       Report(line.SrcColumn, ErrorCode::kOperandSize);
       return;
     }
     // 8 is written as 0.
-    if (v < kQuickMax) {
-      s.OpWord |= static_cast<std::uint16_t>(v << kHighRegisterShift);
+    if (*v < kQuickMax) {
+      s.OpWord |= static_cast<std::uint16_t>(*v << kHighRegisterShift);
     }
   }
 
   // The distance from the word after the operation word to target, checked
   // against limit (grown by one backwards) and reported at column.
   LongHex RelativeDisplacement(LongHex target, std::uint16_t limit,
-                               std::uint16_t column, bool shortForm) {
-    LongHex base = address;
-    AddCard(base, kBranchBaseOffset);
-    const int order = CompareLongHex(target, base);
-    LongHex limitHex;
-    CardToLongHex(limit, limitHex);
+                               std::uint16_t column, bool short_form) {
+    const LongHex base = address + LongHex(kBranchBaseOffset);
     // Instructions stand at even addresses: the 68000 takes an address
     // error on a branch to an odd one (a label after byte data, say).
     bool faulty = (target.Value() & 1u) != 0;
-    const bool backward = order < 0;
-    LongHex distance;
-    if (backward) {
-      AddCard(limitHex, 1);
-      SubLongHex(base, target, distance);
-    } else {
-      SubLongHex(target, base, distance);
-      // A short branch cannot reach the very next word: its zero byte would
-      // announce a word displacement.
-      if (order == 0 && shortForm) faulty = true;
-    }
-    if (CompareLongHex(distance, limitHex) > 0) faulty = true;
+    const bool backward = target < base;
+    // Backwards one more byte is in reach.
+    const LongHex reach(backward ? limit + 1u : limit);
+    const LongHex distance = backward ? base - target : target - base;
+    // A short branch cannot reach the very next word: its zero byte would
+    // announce a word displacement.
+    if (target == base && short_form) faulty = true;
+    if (distance > reach) faulty = true;
     if (faulty) Report(column, ErrorCode::kRelativeBranch);
-    if (backward) SubLongHex(LongHex{}, distance, distance);
-    return distance;
+    return backward ? LongHex() - distance : distance;
   }
 
   // Only an address is a target: a register or memory operand has no
   // value, or not the one the branch would go to.
   LongHex Target(const OperandInfo& op, std::uint16_t column,
-                 std::uint16_t limit, bool shortForm) {
+                 std::uint16_t limit, bool short_form) {
     if (op.mode == Mode::kNoOperand) {
       // No target to measure: the line keeps its length.
       Missing(op);
     } else if (!IsAbsolute(op.mode)) {
       Report(column, ErrorCode::kModeNotAllowed);
     } else {
-      return RelativeDisplacement(op.value, limit, column, shortForm);
+      return RelativeDisplacement(op.value, limit, column, short_form);
     }
     return LongHex{};
   }
 
  private:
   ErrorSink& errors_;
-  bool missingReported_ = false;
+  bool missing_reported_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -476,9 +466,9 @@ void Shift(Encoding& e) {
 void Trap(Encoding& e) {
   OperandInfo& src = e.Src();
   if (src.mode == Mode::kImmediate) {
-    std::int16_t v = 0;
-    if (LongHexToInt(src.value, v) && v >= 0 && v <= kTrapMax) {
-      e.s.OpWord |= static_cast<std::uint16_t>(v);
+    const std::optional<std::int16_t> v = LongHexToInt(src.value);
+    if (v && *v >= 0 && *v <= kTrapMax) {
+      e.s.OpWord |= static_cast<std::uint16_t>(*v);
     } else {
       e.Report(e.line.SrcColumn, ErrorCode::kOperandSize);
     }
@@ -493,8 +483,8 @@ void Moveq(Encoding& e) {
   OperandInfo& src = e.Src();
   OperandInfo& dst = e.Dst();
   if (src.mode == Mode::kImmediate && dst.mode == Mode::kDataReg) {
-    std::int16_t v = 0;
-    if (!LongHexToInt(src.value, v) || v < kByteMin || v > kByteMax) {
+    const std::optional<std::int16_t> v = LongHexToInt(src.value);
+    if (!v || *v < kByteMin || *v > kByteMax) {
       e.Report(e.line.SrcColumn, ErrorCode::kOperandSize);
     }
     e.s.OpWord |= static_cast<std::uint16_t>((src.value.Low16() & kLowByte) |
@@ -729,8 +719,8 @@ void BitNumberRange(Encoding& e) {
   if (src.mode != Mode::kImmediate) return;
   const std::int16_t last =
       e.Dst().mode == Mode::kDataReg ? kRegisterBitMax : kMemoryBitMax;
-  std::int16_t v = 0;
-  if (!LongHexToInt(src.value, v) || v < 0 || v > last) {
+  const std::optional<std::int16_t> v = LongHexToInt(src.value);
+  if (!v || *v < 0 || *v > last) {
     e.Report(src.column, ErrorCode::kOperandSize);
   }
 }
@@ -775,16 +765,15 @@ void StrayRegisterList(Encoding& e) {
 // Bcc, BRA, BSR to an absolute target: the displacement in the low byte of
 // the operation word (.S) or in the word after it.
 void Branch(Encoding& e) {
-  const bool shortForm = e.s.OpSize == kSizeByte;
+  const bool short_form = e.s.OpSize == kSizeByte;
   const LongHex displacement =
       e.Target(e.Src(), e.line.SrcColumn,
-               shortForm ? kShortBranchLimit : kWordBranchLimit, shortForm);
+               short_form ? kShortBranchLimit : kWordBranchLimit, short_form);
   e.Unused(e.Dst());
-  if (shortForm) {
+  if (short_form) {
     // Out of reach the byte is meaningless; the low byte does.
-    std::int16_t v = 0;
-    if (LongHexToInt(displacement, v)) {
-      e.s.OpWord |= static_cast<std::uint16_t>(v) & kLowByte;
+    if (const std::optional<std::int16_t> v = LongHexToInt(displacement)) {
+      e.s.OpWord |= static_cast<std::uint16_t>(*v) & kLowByte;
     } else {
       e.s.OpWord |= displacement.Low16() & kLowByte;
     }
@@ -861,9 +850,9 @@ struct OperandRule {
   SizePart size{};
 };
 
-constexpr SizePart Sizes(std::uint16_t byteBits, std::uint16_t wordBits,
-                         std::uint16_t longBits) {
-  return {true, byteBits, wordBits, longBits};
+constexpr SizePart Sizes(std::uint16_t byte_bits, std::uint16_t word_bits,
+                         std::uint16_t long_bits) {
+  return {true, byte_bits, word_bits, long_bits};
 }
 constexpr SizePart kSizeField = Sizes(0, kSizeFieldWord, kSizeFieldLong);
 
@@ -872,15 +861,15 @@ OperandInfo& Operand(Encoding& e, Side side) {
 }
 
 void ApplyOperandRule(Encoding& e, const OperandRule& r) {
-  bool registerRight = true;
+  bool register_right = true;
   if (r.reg.side != Side::kNone) {
     OperandInfo& op = Operand(e, r.reg.side);
-    registerRight = (r.reg.accepted & Bit(op.mode)) != 0;
-    if (registerRight || r.reg.placeAlways) {
+    register_right = (r.reg.accepted & Bit(op.mode)) != 0;
+    if (register_right || r.reg.placeAlways) {
       if (r.reg.field == RegField::kHigh) e.s.OpWord |= HighReg(op);
       if (r.reg.field == RegField::kLow) e.s.OpWord |= Reg(op);
     }
-    if (!registerRight) e.Refuse(op, r.reg.error);
+    if (!register_right) e.Refuse(op, r.reg.error);
   }
   if (r.imm.side != Side::kNone) {
     OperandInfo& op = Operand(e, r.imm.side);
@@ -890,16 +879,16 @@ void ApplyOperandRule(Encoding& e, const OperandRule& r) {
       e.Refuse(op, r.imm.error);
     }
   }
-  if (r.ea.side != Side::kNone && registerRight) {
+  if (r.ea.side != Side::kNone && register_right) {
     e.EncodeEA(Operand(e, r.ea.side), r.ea.forbidden);
   }
   if (r.unusedSrc) e.Unused(e.Src());
   if (r.unusedDst) e.Unused(e.Dst());
-  const bool noByte =
+  const bool no_byte =
       r.noByte == NoByte::kAlways ||
       (r.noByte == NoByte::kSrcAddrReg && e.Src().mode == Mode::kAddrReg) ||
       (r.noByte == NoByte::kDstAddrReg && e.Dst().mode == Mode::kAddrReg);
-  if (noByte) e.ByteSizeError(e.line.OpcodeColumn);
+  if (no_byte) e.ByteSizeError(e.line.OpcodeColumn);
   if (r.size.used) {
     e.SizeBits(r.size.byteBits, r.size.wordBits, r.size.longBits);
   }
@@ -1125,7 +1114,7 @@ std::uint64_t InstructionEncoder::RulesOfEntry() {
   const std::uint64_t key = std::uint64_t{s_.OpWord} |
                             (std::uint64_t{s_.FormatFlags} << 16) |
                             (std::uint64_t{s_.OperandFlags} << 32);
-  CachedRules& slot = ruleCache_[(key * kSpread) >> kSlotShift];
+  CachedRules& slot = rule_cache_[(key * kSpread) >> kSlotShift];
   if (slot.key != key) {
     slot.key = key;
     slot.rules = RulesFor(s_.FormatFlags, s_.OperandFlags, s_.OpWord);
@@ -1134,10 +1123,10 @@ std::uint64_t InstructionEncoder::RulesOfEntry() {
 }
 
 void InstructionEncoder::Encode(const InstructionLayout& layout,
-                                LongHex locationCounter,
-                                std::string_view srcText,
-                                std::string_view dstText, ObjectCode& code) {
-  Encoding e(s_, line_, errors_, layout, locationCounter, srcText, dstText);
+                                LongHex location_counter,
+                                std::string_view src_text,
+                                std::string_view dst_text, ObjectCode& code) {
+  Encoding e(s_, line_, errors_, layout, location_counter, src_text, dst_text);
   for (RuleSet rules = RulesOfEntry(); rules != 0; rules &= rules - 1) {
     const Rule& rule = kRules[std::countr_zero(rules)];
     if (rule.apply != nullptr) {
@@ -1149,7 +1138,7 @@ void InstructionEncoder::Encode(const InstructionLayout& layout,
 
   // The code parts, to the layout: the operation word (and the mask), the
   // source's words (or the displacement), the destination's.
-  CardToLongHex(s_.OpWord, code.Code1);
+  code.Code1 = LongHex(s_.OpWord);
   code.Digits1 = kOperationWordDigits;
   if (layout.MaskBytes != 0) {
     code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | e.mask);

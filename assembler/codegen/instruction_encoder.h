@@ -33,8 +33,8 @@ class InstructionEncoder {
   // the operation word, from which the branches measure. The operand texts
   // are read for MOVEM's register list. Fills code's parts and digits (zero
   // on entry) with exactly layout.Length() bytes.
-  void Encode(const InstructionLayout& layout, LongHex locationCounter,
-              std::string_view srcText, std::string_view dstText,
+  void Encode(const InstructionLayout& layout, LongHex location_counter,
+              std::string_view src_text, std::string_view dst_text,
               ObjectCode& code);
 
  private:
@@ -50,7 +50,7 @@ class InstructionEncoder {
   LineState& s_;
   const SourceLine& line_;
   ErrorSink& errors_;
-  std::array<CachedRules, kRuleCacheSlots> ruleCache_{};
+  std::array<CachedRules, kRuleCacheSlots> rule_cache_{};
 };
 
 }  // namespace vasko

@@ -613,7 +613,7 @@ TEST(CodegenEncodeBitOperations, ImmediateBitNumberIsOneWord) {
 // Every value a line names fits where it goes, signed as CheckExtension
 // takes it ($FF and $FFFF are -1).
 TEST(CodegenEncodeErrors, ValuesThatDoNotFit) {
-  const Expected kDstSize{Field::kDst, E::kOperandSize};
+  constexpr Expected kDstSize{Field::kDst, E::kOperandSize};
   ExpectEdges({
       {"ADDI.B #$0123,D1", "0601 0123", {kSrcSize}},
       {"ADDI.B #128,D1", "", {kSrcSize}},
@@ -685,8 +685,8 @@ TEST(CodegenEncodeErrors, AbsentOperandsReportAtTheOpcode) {
 // An operand that is written but cannot be classified has its error from
 // the classification; it is not reported again as absent.
 TEST(CodegenEncodeErrors, UnclassifiedOperandsAreNotReportedAsAbsent) {
-  const Expected kSrcAddressMode{Field::kSrc, E::kAddressMode};
-  const Expected kDstAddressMode{Field::kDst, E::kAddressMode};
+  constexpr Expected kSrcAddressMode{Field::kSrc, E::kAddressMode};
+  constexpr Expected kDstAddressMode{Field::kDst, E::kAddressMode};
   ExpectEdges({
       {"TRAP (D0)", "", {kSrcAddressMode}},
       {"BRA (D0)", "6000 0000", {kSrcAddressMode}},

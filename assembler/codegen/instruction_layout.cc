@@ -16,8 +16,8 @@ constexpr bool Has(std::uint16_t flags, std::uint16_t bit) {
   return (flags & bit) != 0;
 }
 
-constexpr bool IsJump(std::uint16_t opWord) {
-  return opWord == kWordJmp || opWord == kWordJsr;
+constexpr bool IsJump(std::uint16_t op_word) {
+  return op_word == kWordJmp || op_word == kWordJsr;
 }
 
 // ADDQ, SUBQ, the shifts, TRAP and MOVEQ carry their immediate in the

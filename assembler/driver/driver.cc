@@ -92,7 +92,7 @@ class Driver {
     PassOne();
     Line(kPassTwo);
     RestartSource();
-    symbols_.SortSymbols(symbolCount_);
+    symbolCount_ = symbols_.SortSymbols();
     listing_.ListingTitle(*listFile_);
     srecords_.StartSRecordFile(*srecFile_, TextView(sourceName_));
     PassTwo();
@@ -173,7 +173,7 @@ class Driver {
   }
 
   void PassOne() {
-    pass_.LocationCounter = pass_.Zero;
+    pass_.LocationCounter = LongHex();
     endOfSource_ = false;
     do {
       reader_.GetLine(*sourceFile_, errors_, endOfSource_, fields_);
@@ -190,7 +190,7 @@ class Driver {
     if (closed) sourceFile_ = files_.Open(TextView(sourceName_));
     if (!sourceFile_) Stop(kCannotReset);
     pass_.PassTwo = true;
-    pass_.LocationCounter = pass_.Zero;
+    pass_.LocationCounter = LongHex();
     errors_.SetErrorCount(0);
     reader_.SetLineNumber(0);
     endOfSource_ = false;

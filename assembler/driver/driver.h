@@ -20,8 +20,8 @@ using FileName = std::array<char, kFileNameLength>;
 // it with ".ASM" when it has no extension of its own, and derives the
 // listing (".LST") and S-record (".S") names; every result keeps at most
 // kFileNameLength characters.
-void DeriveFileNames(FileName& sourceName, FileName& listName,
-                     FileName& srecName);
+void DeriveFileNames(FileName& source_name, FileName& list_name,
+                     FileName& srec_name);
 
 // One whole assembly. Returns kStatusClean or kStatusErrors; every stop
 // throws ProgramStop (status kStopStatus) after its message.

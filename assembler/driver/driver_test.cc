@@ -103,7 +103,7 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::string> closes;
 
   std::unique_ptr<InputFile> Open(std::string_view name) override {
-    if (name == "TEST.ASM" && ++sourceOpens_ == failOpenOfSource) {
+    if (name == "TEST.ASM" && ++source_opens_ == failOpenOfSource) {
       return nullptr;
     }
     auto file = real_.Open(name);
@@ -128,7 +128,7 @@ class FaultyFileSystem final : public FileSystem {
  private:
   bool LogClose(const std::string& name, bool closed) {
     closes.push_back(name);
-    const int occurrence = ++closeCounts_[name];
+    const int occurrence = ++close_counts_[name];
     return closed &&
            !(name == failCloseName && occurrence == failCloseOccurrence);
   }
@@ -172,8 +172,8 @@ class FaultyFileSystem final : public FileSystem {
   };
 
   PosixFileSystem real_;
-  int sourceOpens_ = 0;
-  std::map<std::string, int> closeCounts_;
+  int source_opens_ = 0;
+  std::map<std::string, int> close_counts_;
 };
 
 constexpr const char* kDialogue =

@@ -41,14 +41,10 @@ class ListingTest : public ::testing::Test {
   void Define(std::string_view name, std::uint32_t value) {
     SymbolName symbol{};
     SetText(symbol, name);
-    bool full = false;
-    symbols_.DefineSymbol(symbol, LongHex(value), full);
-    ASSERT_FALSE(full);
+    ASSERT_TRUE(symbols_.DefineSymbol(symbol, LongHex(value)));
   }
   std::uint16_t Sort() {
-    std::uint16_t n = 0;
-    symbols_.SortSymbols(n);
-    return n;
+    return symbols_.SortSymbols();
   }
 
   SourceLine line_;

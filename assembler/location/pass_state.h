@@ -8,15 +8,14 @@
 namespace vasko {
 
 struct PassState {
-  LongHex Zero{};  // the constant 0
   LongHex LocationCounter{};
   bool PassTwo = false;
   LongHex Advance{};  // bytes of the current line
 };
 
 // locationCounter := locationCounter + Advance, modulo 2^32.
-inline void AdvanceLocation(const PassState& state, LongHex& locationCounter) {
-  AddLongHex(locationCounter, state.Advance, locationCounter);
+inline void AdvanceLocation(const PassState& state, LongHex& location_counter) {
+  location_counter += state.Advance;
 }
 
 }  // namespace vasko

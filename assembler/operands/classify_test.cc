@@ -234,8 +234,8 @@ TEST_F(ClassifyTest, ErrorsCarryTheirMessagesAtTheOperandColumn) {
       {"(D0)+", "Address mode error."},    {"4(X1)", "Address mode error."},
       {"4(A0,D1", "Address mode error."},  {"4(A0,X1)", "Address mode error."},
   };
-  for (bool passTwo : {false, true}) {
-    pass_.PassTwo = passTwo;
+  for (bool pass_two : {false, true}) {
+    pass_.PassTwo = pass_two;
     for (const auto& c : cases) {
       sink_.reports.clear();
       EXPECT_EQ(Classify(c.text).mode, M::kNoOperand) << c.text;
@@ -247,11 +247,9 @@ TEST_F(ClassifyTest, ErrorsCarryTheirMessagesAtTheOperandColumn) {
 }
 
 TEST_F(ClassifyTest, EvaluatesSymbolsInPassTwo) {
-  bool full = false;
-  symbols_.DefineSymbol(SymbolName{'L', 'A', 'B', 'E', 'L'}, LongHex(0x2000),
-                        full);
-  std::uint16_t count = 0;
-  symbols_.SortSymbols(count);
+  ASSERT_TRUE(symbols_.DefineSymbol(SymbolName{'L', 'A', 'B', 'E', 'L'},
+                                    LongHex(0x2000)));
+  symbols_.SortSymbols();
   pass_.PassTwo = true;
   const OperandInfo op = Classify("LABEL(PC,D0)");
   EXPECT_EQ(op.mode, M::kPcIndexed);

@@ -1,6 +1,7 @@
 #include "assembler/operands/expression.h"
 
 #include <cstddef>
+#include <optional>
 #include <cstdint>
 
 #include "common/text.h"
@@ -58,9 +59,9 @@ void Evaluator::Evaluate(std::string_view text, LongHex& result) {
     LongHex value;
     EvaluateTerm(term, value);
     if (pending == '-') {
-      SubLongHex(sum, value, sum);
+      sum -= value;
     } else {
-      AddLongHex(sum, value, sum);
+      sum += value;
     }
     if (stop == '\0') break;
     pending = stop;
@@ -74,15 +75,15 @@ void Evaluator::EvaluateTerm(TermText& term, LongHex& value) {
 
   std::uint16_t decimal = 0;
   if (DecimalTerm(term.data(), decimal)) {
-    CardToLongHex(decimal, value);
-    if (negative) SubLongHex(pass_.Zero, value, value);
+    value = LongHex(decimal);
+    if (negative) value = LongHex() - value;
     return;
   }
   if (HexTextToLongHex(term.data(), value)) return;
   if (BinTextToLongHex(term.data(), value)) return;
   const std::size_t length = TextLength(term.data(), term.size());
   if (length >= 3 && term[0] == '\'' && term[2] == '\'') {
-    CardToLongHex(static_cast<unsigned char>(term[1]), value);
+    value = LongHex(static_cast<unsigned char>(term[1]));
     return;
   }
   if (length == 1 && term[0] == '*') {
@@ -90,16 +91,16 @@ void Evaluator::EvaluateTerm(TermText& term, LongHex& value) {
     return;
   }
   // Pass 1 sorts before every lookup, so labels defined so far are found.
-  if (!pass_.PassTwo) {
-    std::uint16_t count = 0;
-    symbols_.SortSymbols(count);
-  }
-  bool duplicate = false;
-  if (!symbols_.LookupSymbol(term.data(), value, duplicate)) {
+  if (!pass_.PassTwo) symbols_.SortSymbols();
+  const std::optional<SymbolValue> symbol = symbols_.LookupSymbol(term.data());
+  if (!symbol) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kUndefinedSymbol);
-    ZeroLongHex(value);
+    value = LongHex();
     resolved_ = false;
-  } else if (duplicate) {
+    return;
+  }
+  value = symbol->value;
+  if (symbol->duplicate) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kDuplicateSymbol);
   }
 }

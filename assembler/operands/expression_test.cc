@@ -30,13 +30,10 @@ class EvaluateTest : public ::testing::Test {
   }
 
   void Define(std::string_view name, std::uint32_t value) {
-    bool full = false;
-    symbols_.DefineSymbol(Name(name), LongHex(value), full);
-    ASSERT_FALSE(full);
+    ASSERT_TRUE(symbols_.DefineSymbol(Name(name), LongHex(value)));
   }
   void Sort() {
-    std::uint16_t count = 0;
-    symbols_.SortSymbols(count);
+    symbols_.SortSymbols();
   }
   std::uint32_t Value(std::string_view text) {
     LongHex result(0x5A5A5A5A);

@@ -31,9 +31,8 @@ bool IsOperandError(ErrorCode code) {
 TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
   std::mt19937 random(20261222);
   SymbolTable symbols;
-  bool full = false;
-  symbols.DefineSymbol(SymbolName{'D', '0', 'X'}, LongHex(3), full);
-  symbols.DefineSymbol(SymbolName{'X'}, LongHex(4), full);
+  ASSERT_TRUE(symbols.DefineSymbol(SymbolName{'D', '0', 'X'}, LongHex(3)));
+  ASSERT_TRUE(symbols.DefineSymbol(SymbolName{'X'}, LongHex(4)));
   PassState pass;
   SourceLine line;
   line.SrcColumn = kSrcColumn;

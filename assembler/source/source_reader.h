@@ -19,7 +19,7 @@ class SourceReader {
   // Reads, echoes and splits the next line. At the end of the source sets
   // endOfSource; a last line without a line end is still split, and
   // "Missing END Pseudo-Op." is reported unless that line is an END.
-  void GetLine(InputFile& source, ErrorSink& errors, bool& endOfSource,
+  void GetLine(InputFile& source, ErrorSink& errors, bool& end_of_source,
                SourceFields& fields);
 
   const SourceLine& Line() const { return line_; }
@@ -29,7 +29,7 @@ class SourceReader {
   // One line into LineBuffer, at most kMaxLineLength characters; the rest of
   // a longer physical line is discarded. Counts the line and returns the
   // length of its text.
-  std::size_t ReadLine(InputFile& source, bool& endOfSource);
+  std::size_t ReadLine(InputFile& source, bool& end_of_source);
   // Cuts LineBuffer into the fields and records where each began.
   void SplitLine(ErrorSink& errors, SourceFields& fields);
 

@@ -47,23 +47,18 @@ int CompareNames(const SymbolName& a, const SymbolName& b) {
 
 }  // namespace
 
-void SymbolTable::DefineSymbol(const SymbolName& name, LongHex value,
-                               bool& full) {
-  if (defined_ >= kMaxSymbols) {
-    full = true;
-    return;
-  }
+bool SymbolTable::DefineSymbol(const SymbolName& name, LongHex value) {
+  if (defined_ >= kMaxSymbols) return false;
   entries_[defined_] = SymbolEntry{name, value};
   ++defined_;
   sorted_ = false;
-  full = false;
+  return true;
 }
 
-void SymbolTable::SortSymbols(std::uint16_t& n) {
-  n = defined_;
+std::uint16_t SymbolTable::SortSymbols() {
   searchable_ = defined_;
   // Nothing appended since the last sort: the sort would exchange nothing.
-  if (sorted_) return;
+  if (sorted_) return defined_;
   sorted_ = true;
 
   // Shell sort over positions 1..n with gaps halving from (n + 1) / 2. Which
@@ -84,13 +79,11 @@ void SymbolTable::SortSymbols(std::uint16_t& n) {
       }
     }
   }
+  return defined_;
 }
 
-bool SymbolTable::LookupSymbol(const char* name, LongHex& value,
-                               bool& duplicate) const {
-  value = LongHex();
-  duplicate = false;
-  if (name == nullptr) return false;
+std::optional<SymbolValue> SymbolTable::LookupSymbol(const char* name) const {
+  if (name == nullptr) return std::nullopt;
 
   SymbolName key{};
   std::size_t length = 0;
@@ -98,7 +91,8 @@ bool SymbolTable::LookupSymbol(const char* name, LongHex& value,
     key[length] = name[length];
     ++length;
   }
-  if (length == kSymbolNameSize) return false;  // more than eight characters
+  // More than eight characters.
+  if (length == kSymbolNameSize) return std::nullopt;
 
   int low = 1;
   int high = searchable_;
@@ -116,13 +110,13 @@ bool SymbolTable::LookupSymbol(const char* name, LongHex& value,
       found = true;
     }
   } while (!found && high >= low);
-  if (!found) return false;
+  if (!found) return std::nullopt;
 
   const SymbolName& hit = entries_[mid - 1].name;
-  duplicate = (mid > 1 && CompareNames(entries_[mid - 2].name, hit) == 0) ||
-              (mid < searchable_ && CompareNames(entries_[mid].name, hit) == 0);
-  value = entries_[mid - 1].value;
-  return true;
+  const bool duplicate =
+      (mid > 1 && CompareNames(entries_[mid - 2].name, hit) == 0) ||
+      (mid < searchable_ && CompareNames(entries_[mid].name, hit) == 0);
+  return SymbolValue{entries_[mid - 1].value, duplicate};
 }
 
 void SymbolTable::GetSymbol(std::uint16_t position, SymbolName& name,

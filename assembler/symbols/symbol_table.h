@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "common/long_hex.h"
 
@@ -17,15 +18,22 @@ inline constexpr std::size_t kSymbolNameSize = 9;  // 8 characters and a zero
 
 using SymbolName = std::array<char, kSymbolNameSize>;
 
+// What a lookup finds: the value, and whether the name is defined twice.
+struct SymbolValue {
+  LongHex value;
+  bool duplicate = false;
+};
+
 class SymbolTable {
  public:
-  // Appends; full is true, and nothing is stored, when 500 are defined.
-  void DefineSymbol(const SymbolName& name, LongHex value, bool& full);
-  // Sorts the defined entries and makes them all searchable; n is the count.
-  void SortSymbols(std::uint16_t& n);
+  // Appends; false, and nothing stored, when 500 are defined.
+  [[nodiscard]] bool DefineSymbol(const SymbolName& name, LongHex value);
+  // Sorts the defined entries and makes them all searchable; returns their
+  // count.
+  std::uint16_t SortSymbols();
   // name is zero-terminated; one of more than eight characters is never
-  // found. value is 0 when not found.
-  bool LookupSymbol(const char* name, LongHex& value, bool& duplicate) const;
+  // found.
+  std::optional<SymbolValue> LookupSymbol(const char* name) const;
   // Position from 1; above the defined count the outputs are left alone.
   void GetSymbol(std::uint16_t position, SymbolName& name,
                  LongHex& value) const;

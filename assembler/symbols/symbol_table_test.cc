@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -21,9 +22,7 @@ SymbolName Name(std::string_view text) {
 }
 
 void Define(SymbolTable& table, std::string_view name, std::uint32_t value) {
-  bool full = true;
-  table.DefineSymbol(Name(name), LongHex(value), full);
-  ASSERT_FALSE(full) << name;
+  ASSERT_TRUE(table.DefineSymbol(Name(name), LongHex(value))) << name;
 }
 
 struct Found {
@@ -33,10 +32,9 @@ struct Found {
 };
 
 Found Lookup(const SymbolTable& table, const char* name) {
-  LongHex value(0xDEADBEEF);
-  bool duplicate = true;
-  const bool found = table.LookupSymbol(name, value, duplicate);
-  return {found, value.Value(), duplicate};
+  const std::optional<SymbolValue> hit = table.LookupSymbol(name);
+  if (!hit) return {false, 0, false};
+  return {true, hit->value.Value(), hit->duplicate};
 }
 
 std::vector<std::pair<std::string, std::uint32_t>> Contents(
@@ -56,8 +54,7 @@ TEST(SymbolTableTest, SortsByCharacterCodeWithShorterNamesFirst) {
   for (const char* n : {"B", "A1", "AB", "A", "LOOP1", "LOOP", "\xC4", "Z"}) {
     Define(table, n, 0);
   }
-  std::uint16_t n = 0;
-  table.SortSymbols(n);
+  const std::uint16_t n = table.SortSymbols();
   EXPECT_EQ(n, 8);
   std::vector<std::string> names;
   for (const auto& [name, value] : Contents(table)) names.push_back(name);
@@ -67,9 +64,7 @@ TEST(SymbolTableTest, SortsByCharacterCodeWithShorterNamesFirst) {
 
 TEST(SymbolTableTest, EmptyTableSortsToZero) {
   SymbolTable table;
-  std::uint16_t n = 99;
-  table.SortSymbols(n);
-  EXPECT_EQ(n, 0);
+  EXPECT_EQ(table.SortSymbols(), 0);
   EXPECT_FALSE(Lookup(table, "A").found);
 }
 
@@ -77,16 +72,14 @@ TEST(SymbolTableTest, OnlyNamesSortedLastAreSearchable) {
   SymbolTable table;
   Define(table, "START", 0x1000);
   EXPECT_FALSE(Lookup(table, "START").found) << "before any sort";
-  std::uint16_t n = 0;
-  table.SortSymbols(n);
+  EXPECT_EQ(table.SortSymbols(), 1);
   Define(table, "LATER", 0x2000);
   EXPECT_EQ(Lookup(table, "START").value, 0x1000u);
   const Found later = Lookup(table, "LATER");
   EXPECT_FALSE(later.found) << "defined after the last sort";
   EXPECT_EQ(later.value, 0u);
   EXPECT_FALSE(later.duplicate);
-  table.SortSymbols(n);
-  EXPECT_EQ(n, 2);
+  EXPECT_EQ(table.SortSymbols(), 2);
   const Found now = Lookup(table, "LATER");
   EXPECT_TRUE(now.found);
   EXPECT_EQ(now.value, 0x2000u);
@@ -96,8 +89,7 @@ TEST(SymbolTableTest, OnlyNamesSortedLastAreSearchable) {
 TEST(SymbolTableTest, NameLongerThanEightIsNeverFound) {
   SymbolTable table;
   Define(table, "ABCDEFGH", 5);
-  std::uint16_t n = 0;
-  table.SortSymbols(n);
+  table.SortSymbols();
   EXPECT_TRUE(Lookup(table, "ABCDEFGH").found);
   EXPECT_FALSE(Lookup(table, "ABCDEFGHI").found);
   EXPECT_FALSE(Lookup(table, "ABCDEFGHIJKLMNOP").found);
@@ -124,8 +116,7 @@ TEST(SymbolTableTest, DuplicatesAreFlaggedAndTheSortDecidesWhichIsMet) {
   for (const Case& c : cases) {
     SymbolTable table;
     for (const auto& [name, value] : c.defined) Define(table, name, value);
-    std::uint16_t n = 0;
-    table.SortSymbols(n);
+    table.SortSymbols();
     const Found f = Lookup(table, c.name);
     EXPECT_TRUE(f.found);
     EXPECT_TRUE(f.duplicate);
@@ -138,12 +129,9 @@ TEST(SymbolTableTest, FiveHundredFitAndTheNextIsRefused) {
   for (int i = 0; i < 500; ++i) {
     Define(table, "L" + std::to_string(i), static_cast<std::uint32_t>(i));
   }
-  bool full = false;
-  table.DefineSymbol(Name("EXTRA"), LongHex(7), full);
-  EXPECT_TRUE(full);
+  EXPECT_FALSE(table.DefineSymbol(Name("EXTRA"), LongHex(7)));
   EXPECT_EQ(table.DefinedCount(), 500);
-  std::uint16_t n = 0;
-  table.SortSymbols(n);
+  const std::uint16_t n = table.SortSymbols();
   EXPECT_EQ(n, 500);
   EXPECT_FALSE(Lookup(table, "EXTRA").found);
   for (int i = 0; i < 500; ++i) {
@@ -211,7 +199,7 @@ class LiteralTable {
                      (mid < searchable_ && entries_[mid].first == hit);
     return {true, entries_[mid - 1].second, dup};
   }
-  const std::vector<std::pair<std::string, std::uint32_t>>& entries() const {
+  const std::vector<std::pair<std::string, std::uint32_t>>& Entries() const {
     return entries_;
   }
 
@@ -236,11 +224,10 @@ TEST(SymbolTableTest, MatchesTheLiteralProcedureOnManyDuplicates) {
       literal.Define(name, value);
       // Sort now and then, as the evaluator does during pass 1.
       if (random() % 40 == 0 || k == count - 1) {
-        std::uint16_t n = 0;
-        table.SortSymbols(n);
+        table.SortSymbols();
         literal.Sort();
-        ASSERT_EQ(Contents(table), literal.entries()) << "round " << round;
-        for (const auto& [probe, v] : literal.entries()) {
+        ASSERT_EQ(Contents(table), literal.Entries()) << "round " << round;
+        for (const auto& [probe, v] : literal.Entries()) {
           const Found want = literal.Lookup(probe);
           const Found got = Lookup(table, probe.c_str());
           ASSERT_EQ(got.found, want.found) << probe;
