@@ -83,6 +83,12 @@ class Console {
   virtual void Write(std::string_view text) = 0;
   virtual void WriteChar(char c) = 0;
   void EndLine() { WriteChar('\n'); }
+  // The text and a line end; the same as Write then EndLine, which a
+  // console may do in one step.
+  virtual void WriteLine(std::string_view text) {
+    Write(text);
+    EndLine();
+  }
   // One typed line: the first kFileNameLength characters are kept, the rest
   // of the line is discarded. End of input gives what was typed so far.
   virtual std::string ReadFileName() = 0;

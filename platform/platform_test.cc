@@ -633,6 +633,29 @@ TEST(PosixConsoleOutput, IsBufferedUntilFlushAndKeptInOrder) {
   EXPECT_EQ(out.Drain(), "at the end");
 }
 
+// WriteLine takes a shortcut while the buffer has room; at and across its
+// end it must still give the text and the line end, in order.
+TEST(PosixConsoleOutput, WriteLineGivesTheTextAndALineEnd) {
+  Pipe out;
+  Pipe in;
+  std::string want;
+  {
+    PosixConsole console(in.ReadEnd(), out.WriteEnd());
+    for (int i = 0; i < 600; ++i) {
+      const std::string line(static_cast<std::size_t>(i % 83),
+                             static_cast<char>('a' + i % 26));
+      console.WriteLine(line);
+      want += line + "\n";
+    }
+    console.WriteLine(std::string_view());
+    const std::string big(20000, 'b');
+    console.WriteLine(big);
+    console.WriteChar('c');
+    want += "\n" + big + "\nc";
+  }
+  EXPECT_EQ(out.Drain(), want);
+}
+
 TEST(PosixConsoleInput, FileNameKeepsFifteenCharactersOfOneLine) {
   struct Case {
     std::string typed;

@@ -8,6 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -251,6 +255,23 @@ void PosixConsole::WriteChar(char c) {
   impl.output[impl.output_length++] = c;
 }
 
+void PosixConsole::WriteLine(std::string_view text) {
+  Impl& impl = *impl_;
+  // With room for both, neither Write nor WriteChar would flush: one copy
+  // and the line end.
+  if (impl.output_length + text.size() < kConsoleBufferBytes) {
+    if (!text.empty()) {  // its data may be no pointer at all
+      std::memcpy(impl.output.data() + impl.output_length, text.data(),
+                  text.size());
+    }
+    impl.output_length += text.size();
+    impl.output[impl.output_length++] = '\n';
+    return;
+  }
+  Write(text);
+  EndLine();
+}
+
 std::string PosixConsole::ReadFileName() {
   Flush();
   std::string name;
@@ -296,7 +317,7 @@ constexpr bool EndsLine(char c) {
   return c == '\n' || c == '\r' || c == kEndOfFileByte;
 }
 
-// The first CR, LF or ^Z in [p, stop), or stop; eight bytes at a time.
+// The first CR, LF or ^Z in [p, stop), or stop; many bytes at a time.
 const char* FindLineEnd(const char* p, const char* stop) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -307,6 +328,23 @@ const char* FindLineEnd(const char* p, const char* stop) {
   // the borrow runs towards the later bytes only, so the first flag is
   // exact.
   auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+#if defined(__SSE2__)
+  // Sixteen bytes per step where the processor has SSE2 (every x86-64):
+  // most lines end within the first one. Bit i of the mask is byte i.
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i control_zs = _mm_set1_epi8(kEndOfFileByte);
+  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(__m128i))) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
+                                  _mm_cmpeq_epi8(bytes, returns)),
+                     _mm_cmpeq_epi8(bytes, control_zs));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += sizeof(__m128i);
+  }
+#endif
   while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -449,9 +487,8 @@ class PosixInputFile final : public InputFile {
 
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, FileKind kind) : fd_(fd), kind_(kind) {
-    buffer_.reserve(kFileBufferBytes);
-  }
+  PosixOutputFile(int fd, FileKind kind)
+      : fd_(fd), kind_(kind), buffer_(kFileBufferBytes) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
     FlushBuffer();
@@ -462,26 +499,27 @@ class PosixOutputFile final : public OutputFile {
 
   void WriteChar(char c) override {
     if (fd_ < 0) return;
-    if (buffer_.size() >= kFileBufferBytes) FlushBuffer();
-    buffer_.push_back(c);
+    if (used_ == buffer_.size()) FlushBuffer();
+    buffer_[used_++] = c;
   }
 
   void WriteBlock(const void* data, std::size_t count) override {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || count == 0) return;  // data may be no pointer at all
     const auto* bytes = static_cast<const char*>(data);
-    if (buffer_.size() + count > kFileBufferBytes) {
+    if (used_ + count > buffer_.size()) {
       FlushBuffer();
-      if (count > kFileBufferBytes) {
+      if (count > buffer_.size()) {
         if (!WriteAll(fd_, bytes, count)) failed_ = true;
         return;
       }
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += count;
   }
 
   bool Close() override {
     if (fd_ < 0) return false;
-    if (kind_ == FileKind::kText) buffer_.push_back(kEndOfFileByte);
+    if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
     FlushBuffer();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -490,16 +528,15 @@ class PosixOutputFile final : public OutputFile {
 
  private:
   void FlushBuffer() {
-    if (buffer_.empty()) return;
-    if (!failed_ && !WriteAll(fd_, buffer_.data(), buffer_.size())) {
-      failed_ = true;
-    }
-    buffer_.clear();
+    if (used_ == 0) return;
+    if (!failed_ && !WriteAll(fd_, buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
   }
 
   int fd_;
   FileKind kind_;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 

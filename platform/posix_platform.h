@@ -20,6 +20,7 @@ class PosixConsole final : public Console {
   ~PosixConsole() override;  // flushes
   void Write(std::string_view text) override;
   void WriteChar(char c) override;
+  void WriteLine(std::string_view text) override;
   std::string ReadFileName() override;
   char WaitKey() override;
   void Flush() override;

@@ -26,7 +26,6 @@ namespace {
 constexpr std::string_view kSourceExtension = ".ASM";
 constexpr std::string_view kListExtension = ".LST";
 constexpr std::string_view kSrecExtension = ".S";
-constexpr std::string_view kEndOpcode = "END";
 
 constexpr std::string_view kPrompt = "Enter Source Filename: ";
 constexpr std::string_view kSourceLabel = "Source File : ";
@@ -70,7 +69,7 @@ void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
 }
 
 bool IsEndLine(const SourceFields& fields) {
-  return TextView(fields.Opcode) == kEndOpcode;
+  return IsEndOpcode(fields.Opcode);
 }
 
 // The modules of one assembly, wired together, and the driver's own state.

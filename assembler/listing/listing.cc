@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "common/text.h"
@@ -38,6 +40,31 @@ constexpr std::array<char, kBlankRun> kBlanks = [] {
 static_assert(kTextColumn - kAddressField <= kBlankRun);
 static_assert(kAddressField <= kBlankRun);
 
+// Copies whole words of the zero-terminated text to out, up to and with
+// the word holding the zero (all of it without one), and returns the text's
+// length.
+std::size_t CopyText(char* out, const std::array<char, kLineBufferSize>& text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  static_assert(kLineBufferSize % sizeof(std::uint64_t) == 0);
+  for (std::size_t i = 0; i < text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    std::memcpy(out + i, &word, sizeof word);
+    // The high bit of each zero byte, and perhaps of bytes after one: the
+    // borrow runs towards the later bytes only, so the first flag is exact.
+    const std::uint64_t flags = (word - kOnes) & ~word & kHighs;
+    if (flags == 0) continue;
+    // Memory order is significance order only on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little) {
+      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    }
+    while (text[i] != '\0') ++i;
+    return i;
+  }
+  return text.size();
+}
+
 std::size_t PutText(char* out, std::string_view text) {
   std::copy(text.begin(), text.end(), out);
   return text.size();
@@ -60,7 +87,7 @@ void Listing::ListingTitle(OutputFile& file) {
 }
 
 void Listing::ListLine(OutputFile& file, LongHex locationCounter,
-                       ObjectCode code) {
+                       const ObjectCode& code) {
   // The whole line is formed here and written in one piece. Digits are
   // stored eight at a time and blanks a run at a time; what lies past the
   // wanted characters is scratch that the next store overwrites, so the
@@ -77,23 +104,18 @@ void Listing::ListLine(OutputFile& file, LongHex locationCounter,
     std::memcpy(p, kBlanks.data(), kAddressField);
   }
   p += kAddressField;
-  p += PutHexDigits(p, code.Code1, code.Digits1);
-  p += PutHexDigits(p, code.Code2, code.Digits2);
-  p += PutHexDigits(p, code.Code3, code.Digits3);
+  // Most lines have one part of code or none.
+  if (code.Digits1 != 0) p += PutHexDigits(p, code.Code1, code.Digits1);
+  if (code.Digits2 != 0) p += PutHexDigits(p, code.Code2, code.Digits2);
+  if (code.Digits3 != 0) p += PutHexDigits(p, code.Code3, code.Digits3);
   // Fill to the text column; a code that runs past it is followed by the
   // text directly, which overwrites these blanks.
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
   p = std::max(p, out.data() + kTextColumn);
 
-  // The whole buffer is copied, a fixed size that needs no loop of its
-  // own; the line end then goes right after the text.
-  const auto& text = line_.LineBuffer;
-  std::memcpy(p, text.data(), text.size());
-  const void* zero = std::memchr(text.data(), '\0', text.size());
-  const std::size_t length =
-      zero == nullptr ? text.size()
-                      : static_cast<std::size_t>(
-                            static_cast<const char*>(zero) - text.data());
+  // The text is copied eight bytes at a time up to the word that holds its
+  // zero; the line end then goes right after the text, over the rest.
+  const std::size_t length = CopyText(p, line_.LineBuffer);
   if (length == 0) {
     *p++ = ' ';
   } else {

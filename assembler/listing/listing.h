@@ -29,7 +29,10 @@ class Listing {
   Listing(const SourceLine& line, const SymbolTable& symbols);
 
   void ListingTitle(OutputFile& file);
-  void ListLine(OutputFile& file, LongHex locationCounter, ObjectCode code);
+  // The code by reference: a copy would be loaded whole right after code
+  // generation stored it field by field, and wait for those stores.
+  void ListLine(OutputFile& file, LongHex locationCounter,
+                const ObjectCode& code);
   // Ends the file's last page with a form feed.
   void SymbolReferenceTable(OutputFile& file, std::uint16_t symbolCount);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vasko {
 
@@ -25,6 +26,13 @@ struct SourceFields {
   OperandText SrcOperand{};
   OperandText DstOperand{};
 };
+
+// An opcode field that is exactly END: the three letters and the
+// terminator, compared as one four-byte block.
+inline bool IsEndOpcode(const LabelText& opcode) {
+  static_assert(sizeof "END" <= sizeof(LabelText));
+  return std::memcmp(opcode.data(), "END", sizeof "END") == 0;
+}
 
 struct SourceLine {
   std::array<char, kLineBufferSize> LineBuffer{};  // zero-terminated

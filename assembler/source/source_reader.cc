@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text.h"
 
 namespace vasko {
@@ -17,7 +21,6 @@ namespace {
 // between the quotes is the longest accepted without an error.
 constexpr std::size_t kStringCopyLimit = 13;
 constexpr char kQuote = '\'';
-constexpr std::string_view kEndOpcode = "END";
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,8 +46,20 @@ constexpr std::uint8_t ClassOf(char c) {
 }
 
 // The length of a text that is known to end with a zero within its array,
-// at least eight bytes before the array's end; eight bytes at a time.
+// at least sixteen bytes before the array's end; many bytes at a time.
 std::size_t TerminatedLength(const char* text) {
+#if defined(__SSE2__)
+  // Sixteen bytes per step where the processor has SSE2 (every x86-64).
+  // Bit i of the mask is byte i.
+  const __m128i zeros = _mm_setzero_si128();
+  for (std::size_t i = 0;; i += sizeof(__m128i)) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zeros)));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   std::size_t i = 0;
@@ -62,10 +77,28 @@ std::size_t TerminatedLength(const char* text) {
     while (text[i] != '\0') ++i;
     return i;
   }
+#endif
+}
+
+// Upper case by table: the copy loops look up each character's class
+// anyway, and one more load is cheaper than the compare and select.
+constexpr std::array<char, 256> kUpperCase = [] {
+  std::array<char, 256> upper{};
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    upper[i] = UpperCase(static_cast<char>(i));
+  }
+  return upper;
+}();
+
+constexpr char Upper(char c) {
+  return kUpperCase[static_cast<unsigned char>(c)];
 }
 
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
-// line, so no position ever passes it.
+// line, so no position ever passes it. The copy loops keep their position
+// and count in locals: a store into a field is a char store, which the
+// compiler must assume may change any member, so members would be read
+// again after every character.
 class Splitter {
  public:
   Splitter(SourceLine& line, ErrorSink& errors)
@@ -127,14 +160,24 @@ class Splitter {
     errors_.ReportError(Column(), ErrorCode::kIdentifierTooLong);
   }
 
-  // Label or opcode: upper-cased, the first kIdentifierLength kept. No
-  // quote has been met yet, so a blank always ends the field.
-  void CopyIdentifier(LabelText& field) {
+  // Copies upper-cased up to the first field end, at most limit characters,
+  // terminates the copy and returns its length. Only for fields where no
+  // quote can be open, so that a blank always ends them.
+  std::size_t CopyToFieldEnd(char* field, std::size_t limit) {
+    const char* const from = text_ + pos_;
     std::size_t n = 0;
-    while (n < kIdentifierLength && ClassOf(Next()) != kEndsField) {
-      field[n++] = UpperCase(text_[pos_++]);
+    while (n < limit && ClassOf(from[n]) != kEndsField) {
+      field[n] = Upper(from[n]);
+      ++n;
     }
     field[n] = '\0';
+    pos_ += n;
+    return n;
+  }
+
+  // Label or opcode: upper-cased, the first kIdentifierLength kept.
+  void CopyIdentifier(LabelText& field) {
+    const std::size_t n = CopyToFieldEnd(field.data(), kIdentifierLength);
     if (n == kIdentifierLength && !FieldEnd(Next())) {
       TooLong();
       while (!FieldEnd(Next())) ++pos_;
@@ -159,26 +202,32 @@ class Splitter {
   // Ends at a blank or comma outside quotes and parentheses; the case of
   // quoted text is kept.
   void CopyFirstOperand(OperandText& field) {
+    const char* const from = text_ + pos_;
+    bool quoted = quoted_;
+    int depth = depth_;
     std::size_t n = 0;
     while (n < kOperandLength) {
-      const char c = Next();
+      const char c = from[n];
       if (ClassOf(c) == kPlain) {
-        field[n++] = quoted_ ? c : UpperCase(c);
-        ++pos_;
+        field[n] = quoted ? c : Upper(c);
+        ++n;
         continue;
       }
-      if (FieldEnd(c) || OperandComma(c)) break;
-      ++pos_;
-      if (c == kQuote) quoted_ = !quoted_;
-      if (quoted_) {
-        field[n++] = c;
-      } else {
-        field[n++] = UpperCase(c);
-        if (c == '(') ++depth_;
-        if (c == ')') --depth_;
+      if (c == '\0') break;
+      if (!quoted && (IsBlank(c) || (c == ',' && depth == 0))) break;
+      if (c == kQuote) quoted = !quoted;
+      if (!quoted) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
       }
+      // No mark has a lower-case form, so it is stored as it stands.
+      field[n] = c;
+      ++n;
     }
     field[n] = '\0';
+    pos_ += n;
+    quoted_ = quoted;
+    depth_ = depth;
     if (n == kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
       TooLong();
       while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
@@ -188,11 +237,7 @@ class Splitter {
   // Runs to the next blank, commas, quotes and parentheses included. Only
   // a comma outside quotes leads here, so a blank always ends the field.
   void CopySecondOperand(OperandText& field) {
-    std::size_t n = 0;
-    while (n < kOperandLength && ClassOf(Next()) != kEndsField) {
-      field[n++] = UpperCase(text_[pos_++]);
-    }
-    field[n] = '\0';
+    const std::size_t n = CopyToFieldEnd(field.data(), kOperandLength);
     if (n == kOperandLength && !FieldEnd(Next())) TooLong();
   }
 
@@ -211,13 +256,12 @@ SourceReader::SourceReader(Console& console) : console_(console) {}
 void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
                            bool& endOfSource, SourceFields& fields) {
   const std::size_t length = ReadLine(source, endOfSource);
-  console_.Write(std::string_view(line_.LineBuffer.data(), length));
-  console_.EndLine();
+  console_.WriteLine(std::string_view(line_.LineBuffer.data(), length));
   fields = SourceFields{};
   // A last line without a line end comes with the end of the source and is
   // assembled like any other; the read after a final line end is empty.
   SplitLine(errors, fields);
-  if (endOfSource && TextView(fields.Opcode) != kEndOpcode) {
+  if (endOfSource && !IsEndOpcode(fields.Opcode)) {
     errors.ReportError(0, ErrorCode::kMissingEnd);
   }
 }
@@ -230,7 +274,7 @@ std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
   if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.
-  static_assert(kMaxLineLength + sizeof(std::uint64_t) < kLineBufferSize);
+  static_assert(kMaxLineLength + 16 < kLineBufferSize);
   return TerminatedLength(line_.LineBuffer.data());
 }
 

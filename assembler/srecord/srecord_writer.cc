@@ -144,7 +144,7 @@ void SRecordWriter::TakeCarryOver() {
 }
 
 void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex lineAddress,
-                                      ObjectCode code) {
+                                      const ObjectCode& code) {
   if (code.AddrDigits == 0) return;
   if (carry_count_ > 0) TakeCarryOver();
   if (lineAddress != next_address_) WriteDataRecord(file);

@@ -30,7 +30,7 @@ class SRecordWriter {
   void StartSRecordFile(OutputFile& file, std::string_view sourceName);
   // Lines without an address are ignored.
   void AddLineToSRecords(OutputFile& file, LongHex lineAddress,
-                         ObjectCode code);
+                         const ObjectCode& code);
   void FinishSRecordFile(OutputFile& file);
 
  private:

@@ -1,5 +1,8 @@
 #include "assembler/symbols/symbol_table.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vasko {
@@ -9,6 +12,30 @@ namespace {
 // Character by character by code, the zero below every character, so a name
 // sorts before every longer name that begins with it.
 int CompareNames(const SymbolName& a, const SymbolName& b) {
+  // The same, the first eight characters as one word each: the first byte
+  // that differs or is a zero in a decides. Memory order is significance
+  // order only on a little-endian machine.
+  if constexpr (std::endian::native == std::endian::little) {
+    static_assert(kSymbolNameSize == sizeof(std::uint64_t) + 1);
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::uint64_t wa;
+    std::uint64_t wb;
+    std::memcpy(&wa, a.data(), sizeof wa);
+    std::memcpy(&wb, b.data(), sizeof wb);
+    // The high bit of each zero byte of a, and perhaps of bytes after one:
+    // the borrow runs towards the later bytes only, so the first is exact.
+    const std::uint64_t zeros = (wa - kOnes) & ~wa & kHighs;
+    const std::uint64_t stops = zeros | (wa ^ wb);
+    const std::size_t i =
+        stops == 0 ? sizeof wa
+                   : static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    // At i the names differ, or both hold a zero, or i is the last byte.
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    return 0;
+  }
   for (std::size_t i = 0; i < kSymbolNameSize; ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
