@@ -37,8 +37,7 @@ struct Assembly {
   // stay from earlier lines.
   void ReadLine(std::string_view text, SourceFields& fields) {
     MemoryInputFile file(std::string(text) + '\n');
-    bool end_of_source = false;
-    reader.GetLine(file, errors, end_of_source, fields);
+    reader.GetLine(file, errors, fields);
     echo.ClearOutput();
   }
 

@@ -92,9 +92,9 @@ class Driver {
     PassOne();
     Line(kPassTwo);
     RestartSource();
-    symbolCount_ = symbols_.SortSymbols();
-    listing_.ListingTitle(*listFile_);
-    srecords_.StartSRecordFile(*srecFile_, TextView(sourceName_));
+    symbol_count_ = symbols_.SortSymbols();
+    listing_.ListingTitle(*list_file_);
+    srecords_.StartSRecordFile(*srec_file_, TextView(source_name_));
     PassTwo();
     Closing();
     return errors_.ErrorCount() == 0 ? kStatusClean : kStatusErrors;
@@ -115,46 +115,46 @@ class Driver {
   void Dialogue() {
     console_.EndLine();
     console_.Write(kPrompt);
-    SetText(sourceName_, console_.ReadFileName());
+    SetText(source_name_, console_.ReadFileName());
     console_.EndLine();
-    DeriveFileNames(sourceName_, listName_, srecName_);
+    DeriveFileNames(source_name_, list_name_, srec_name_);
     console_.EndLine();
-    Line(kSourceLabel, TextView(sourceName_));
-    Line(kListLabel, TextView(listName_));
-    Line(kSrecLabel, TextView(srecName_));
+    Line(kSourceLabel, TextView(source_name_));
+    Line(kListLabel, TextView(list_name_));
+    Line(kSrecLabel, TextView(srec_name_));
     OpenFiles();
     console_.EndLine();
     Line(kBannerTitle);
     Line(kBannerProgram);
     Line(kBannerCopyright);
     console_.EndLine();
-    Line(kAssembling, TextView(sourceName_));
+    Line(kAssembling, TextView(source_name_));
     console_.EndLine();
     console_.EndLine();
     Line(kPassOne);
   }
 
   void OpenFiles() {
-    const std::string_view source = TextView(sourceName_);
-    sourceFile_ = files_.Open(source);
-    if (!sourceFile_) {
+    const std::string_view source = TextView(source_name_);
+    source_file_ = files_.Open(source);
+    if (!source_file_) {
       console_.EndLine();
       Stop(kNoSourceFile, source);
     }
-    RefuseClash(listName_, kListIsSource);
-    RefuseClash(srecName_, kSrecIsSource);
+    RefuseClash(list_name_, kListIsSource);
+    RefuseClash(srec_name_, kSrecIsSource);
     // Two outputs that are one file on disk would interleave their bytes.
-    if (files_.SameFile(TextView(listName_), TextView(srecName_))) {
+    if (files_.SameFile(TextView(list_name_), TextView(srec_name_))) {
       console_.EndLine();
-      Stop(kSrecIsList, TextView(srecName_));
+      Stop(kSrecIsList, TextView(srec_name_));
     }
-    listFile_ = files_.Create(TextView(listName_), FileKind::kText);
-    if (!listFile_) {
+    list_file_ = files_.Create(TextView(list_name_), FileKind::kText);
+    if (!list_file_) {
       console_.EndLine();
       Stop(kCannotCreate);
     }
-    srecFile_ = files_.Create(TextView(srecName_), FileKind::kText);
-    if (!srecFile_) {
+    srec_file_ = files_.Create(TextView(srec_name_), FileKind::kText);
+    if (!srec_file_) {
       console_.EndLine();
       Stop(kCannotCreate);
     }
@@ -164,7 +164,7 @@ class Driver {
   // itself: the same text, or an existing file reached through a link or a
   // case variant of the name.
   void RefuseClash(const FileName& output, std::string_view message) {
-    const std::string_view source = TextView(sourceName_);
+    const std::string_view source = TextView(source_name_);
     const std::string_view name = TextView(output);
     if (name == source || files_.SameFile(source, name)) {
       console_.EndLine();
@@ -174,53 +174,53 @@ class Driver {
 
   void PassOne() {
     pass_.LocationCounter = LongHex();
-    endOfSource_ = false;
+    end_of_source_ = false;
     do {
-      reader_.GetLine(*sourceFile_, errors_, endOfSource_, fields_);
+      end_of_source_ = reader_.GetLine(*source_file_, errors_, fields_);
       codegen_.PassOneLine(pass_.LocationCounter, fields_);
       AdvanceLocation(pass_, pass_.LocationCounter);
-    } while (!endOfSource_ && !IsEndLine(fields_));
+    } while (!end_of_source_ && !IsEndLine(fields_));
   }
 
   // The error prompt state is kept: an operator who answered it in pass 1
   // is not asked again.
   void RestartSource() {
-    const bool closed = sourceFile_->Close();
-    sourceFile_.reset();
-    if (closed) sourceFile_ = files_.Open(TextView(sourceName_));
-    if (!sourceFile_) Stop(kCannotReset);
+    const bool closed = source_file_->Close();
+    source_file_.reset();
+    if (closed) source_file_ = files_.Open(TextView(source_name_));
+    if (!source_file_) Stop(kCannotReset);
     pass_.PassTwo = true;
     pass_.LocationCounter = LongHex();
     errors_.SetErrorCount(0);
     reader_.SetLineNumber(0);
-    endOfSource_ = false;
+    end_of_source_ = false;
   }
 
   void PassTwo() {
     do {
-      reader_.GetLine(*sourceFile_, errors_, endOfSource_, fields_);
+      end_of_source_ = reader_.GetLine(*source_file_, errors_, fields_);
       ObjectCode code;
       codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
-      listing_.ListLine(*listFile_, pass_.LocationCounter, code);
-      srecords_.AddLineToSRecords(*srecFile_, pass_.LocationCounter, code);
+      listing_.ListLine(*list_file_, pass_.LocationCounter, code);
+      srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter, code);
       AdvanceLocation(pass_, pass_.LocationCounter);
-    } while (!endOfSource_ && !IsEndLine(fields_));
+    } while (!end_of_source_ && !IsEndLine(fields_));
   }
 
   void Closing() {
     Line(kEndingSRecord);
-    srecords_.FinishSRecordFile(*srecFile_);
-    errors_.ErrorSummary(*listFile_);
-    listing_.SymbolReferenceTable(*listFile_, symbolCount_);
+    srecords_.FinishSRecordFile(*srec_file_);
+    errors_.ErrorSummary(*list_file_);
+    listing_.SymbolReferenceTable(*list_file_, symbol_count_);
     Line(kClosingFiles);
     CloseFiles();
   }
 
   // Every file is closed, whatever became of the ones before.
   void CloseFiles() {
-    bool closed = sourceFile_->Close();
-    closed = listFile_->Close() && closed;
-    closed = srecFile_->Close() && closed;
+    bool closed = source_file_->Close();
+    closed = list_file_->Close() && closed;
+    closed = srec_file_->Close() && closed;
     if (!closed) Stop(kCloseFailed);
   }
 
@@ -237,46 +237,46 @@ class Driver {
   Listing listing_;
   SRecordWriter srecords_;
 
-  FileName sourceName_{};
-  FileName listName_{};
-  FileName srecName_{};
-  std::unique_ptr<InputFile> sourceFile_;
-  std::unique_ptr<OutputFile> listFile_;
-  std::unique_ptr<OutputFile> srecFile_;
-  bool endOfSource_ = false;
+  FileName source_name_{};
+  FileName list_name_{};
+  FileName srec_name_{};
+  std::unique_ptr<InputFile> source_file_;
+  std::unique_ptr<OutputFile> list_file_;
+  std::unique_ptr<OutputFile> srec_file_;
+  bool end_of_source_ = false;
   SourceFields fields_;
-  std::uint16_t symbolCount_ = 0;
+  std::uint16_t symbol_count_ = 0;
 };
 
 }  // namespace
 
-void DeriveFileNames(FileName& sourceName, FileName& listName,
-                     FileName& srecName) {
-  listName.fill('\0');
-  srecName.fill('\0');
+void DeriveFileNames(FileName& source_name, FileName& list_name,
+                     FileName& srec_name) {
+  list_name.fill('\0');
+  srec_name.fill('\0');
   // Position of the last '.'; 0 also stands for none, since a leading '.'
   // starts no extension.
   std::size_t dot = 0;
   std::size_t i = 0;
-  while (i < sourceName.size() && sourceName[i] != '\0' &&
-         sourceName[i] != ' ') {
-    sourceName[i] = UpperCase(sourceName[i]);
-    if (sourceName[i] == '.') dot = i;
+  while (i < source_name.size() && source_name[i] != '\0' &&
+         source_name[i] != ' ') {
+    source_name[i] = UpperCase(source_name[i]);
+    if (source_name[i] == '.') dot = i;
     ++i;
   }
-  if (i < sourceName.size() && sourceName[i] == ' ') {
-    std::fill(sourceName.begin() + static_cast<std::ptrdiff_t>(i),
-              sourceName.end(), '\0');
+  if (i < source_name.size() && source_name[i] == ' ') {
+    std::fill(source_name.begin() + static_cast<std::ptrdiff_t>(i),
+              source_name.end(), '\0');
   }
-  const FileName work = sourceName;
+  const FileName work = source_name;
   std::string_view stem = TextView(work);
   if (dot == 0) {
-    SetJoined(sourceName, stem, kSourceExtension);
+    SetJoined(source_name, stem, kSourceExtension);
   } else {
     stem = stem.substr(0, dot);
   }
-  SetJoined(listName, stem, kListExtension);
-  SetJoined(srecName, stem, kSrecExtension);
+  SetJoined(list_name, stem, kListExtension);
+  SetJoined(srec_name, stem, kSrecExtension);
 }
 
 int RunVasko(Console& console, FileSystem& files) {

@@ -264,7 +264,7 @@ TEST(SourceReaderEchoTest, EveryLineIsEchoedBeforeItsErrors) {
   MemoryInputFile file("* c\n\nABCDEFGHIJ NOP\n");
   bool end = false;
   SourceFields fields;
-  for (int i = 0; i < 4; ++i) reader.GetLine(file, errors, end, fields);
+  for (int i = 0; i < 4; ++i) end = reader.GetLine(file, errors, fields);
   EXPECT_TRUE(end);
   EXPECT_EQ(console.Output(),
             "* c\n"

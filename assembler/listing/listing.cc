@@ -86,7 +86,7 @@ void Listing::ListingTitle(OutputFile& file) {
   page_number_ = 1;
 }
 
-void Listing::ListLine(OutputFile& file, LongHex locationCounter,
+void Listing::ListLine(OutputFile& file, LongHex location_counter,
                        const ObjectCode& code) {
   // The whole line is formed here and written in one piece. Digits are
   // stored eight at a time and blanks a run at a time; what lies past the
@@ -97,7 +97,7 @@ void Listing::ListLine(OutputFile& file, LongHex locationCounter,
       out;
   char* p = out.data();
   if (code.AddrDigits != 0) {
-    PutHexDigits(p, locationCounter, kAddressDigits);
+    PutHexDigits(p, location_counter, kAddressDigits);
     std::memcpy(p + kAddressDigits, kBlanks.data(),
                 kAddressField - kAddressDigits);
   } else {
@@ -145,7 +145,7 @@ void Listing::CountLine(OutputFile& file) {
 }
 
 void Listing::SymbolReferenceTable(OutputFile& file,
-                                   std::uint16_t symbolCount) {
+                                   std::uint16_t symbol_count) {
   // The error summary before the table has already ended its page.
   page_line_ = 1;
   ++page_number_;
@@ -153,7 +153,7 @@ void Listing::SymbolReferenceTable(OutputFile& file,
   for (int i = 0; i < 3; ++i) file.WriteText(kLineEnd);
 
   int entry = 1;
-  for (std::uint32_t k = 1; k <= symbolCount; ++k) {
+  for (std::uint32_t k = 1; k <= symbol_count; ++k) {
     SymbolName name{};
     LongHex value;
     symbols_.GetSymbol(static_cast<std::uint16_t>(k), name, value);

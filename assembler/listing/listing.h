@@ -31,10 +31,10 @@ class Listing {
   void ListingTitle(OutputFile& file);
   // The code by reference: a copy would be loaded whole right after code
   // generation stored it field by field, and wait for those stores.
-  void ListLine(OutputFile& file, LongHex locationCounter,
+  void ListLine(OutputFile& file, LongHex location_counter,
                 const ObjectCode& code);
   // Ends the file's last page with a form feed.
-  void SymbolReferenceTable(OutputFile& file, std::uint16_t symbolCount);
+  void SymbolReferenceTable(OutputFile& file, std::uint16_t symbol_count);
 
  private:
   // Counts one written line; the 55th count starts the next page.

@@ -253,25 +253,26 @@ class Splitter {
 
 SourceReader::SourceReader(Console& console) : console_(console) {}
 
-void SourceReader::GetLine(InputFile& source, ErrorSink& errors,
-                           bool& endOfSource, SourceFields& fields) {
-  const std::size_t length = ReadLine(source, endOfSource);
+bool SourceReader::GetLine(InputFile& source, ErrorSink& errors,
+                           SourceFields& fields) {
+  const std::size_t length = ReadLine(source);
+  const bool end_of_source = source.Eof();
   console_.WriteLine(std::string_view(line_.LineBuffer.data(), length));
   fields = SourceFields{};
   // A last line without a line end comes with the end of the source and is
   // assembled like any other; the read after a final line end is empty.
   SplitLine(errors, fields);
-  if (endOfSource && !IsEndOpcode(fields.Opcode)) {
+  if (end_of_source && !IsEndOpcode(fields.Opcode)) {
     errors.ReportError(0, ErrorCode::kMissingEnd);
   }
+  return end_of_source;
 }
 
-std::size_t SourceReader::ReadLine(InputFile& source, bool& endOfSource) {
+std::size_t SourceReader::ReadLine(InputFile& source) {
   // Keeps the first 80 and drops the rest of a longer physical line, so that
   // line numbers go on matching the lines of the file.
   const std::size_t n = source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
   line_.LineBuffer[n] = '\0';
-  if (source.Eof()) endOfSource = true;
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.
   static_assert(kMaxLineLength + 16 < kLineBufferSize);

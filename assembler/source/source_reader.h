@@ -16,11 +16,10 @@ class SourceReader {
  public:
   explicit SourceReader(Console& console);
 
-  // Reads, echoes and splits the next line. At the end of the source sets
-  // endOfSource; a last line without a line end is still split, and
-  // "Missing END Pseudo-Op." is reported unless that line is an END.
-  void GetLine(InputFile& source, ErrorSink& errors, bool& end_of_source,
-               SourceFields& fields);
+  // Reads, echoes and splits the next line; true once the source has ended.
+  // A last line without a line end is still split, and "Missing END
+  // Pseudo-Op." is reported unless that line is an END.
+  bool GetLine(InputFile& source, ErrorSink& errors, SourceFields& fields);
 
   const SourceLine& Line() const { return line_; }
   void SetLineNumber(std::uint16_t number) { line_.LineNumber = number; }
@@ -29,7 +28,7 @@ class SourceReader {
   // One line into LineBuffer, at most kMaxLineLength characters; the rest of
   // a longer physical line is discarded. Counts the line and returns the
   // length of its text.
-  std::size_t ReadLine(InputFile& source, bool& end_of_source);
+  std::size_t ReadLine(InputFile& source);
   // Cuts LineBuffer into the fields and records where each began.
   void SplitLine(ErrorSink& errors, SourceFields& fields);
 

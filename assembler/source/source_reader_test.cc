@@ -33,7 +33,7 @@ class SourceReaderTest : public ::testing::Test {
   ReadResult Next(InputFile& file) {
     ReadResult r;
     SourceFields fields;
-    reader_.GetLine(file, sink_, r.end_of_source, fields);
+    r.end_of_source = reader_.GetLine(file, sink_, fields);
     r.text = std::string(TextView(reader_.Line().LineBuffer));
     r.label = std::string(TextView(fields.Label));
     r.opcode = std::string(TextView(fields.Opcode));
@@ -148,8 +148,7 @@ TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
     RecordingErrors sink;
     MemoryInputFile file(std::string(c.line) + "\n");
     SourceFields fields;
-    bool end = false;
-    reader.GetLine(file, sink, end, fields);
+    const bool end = reader.GetLine(file, sink, fields);
     SCOPED_TRACE(c.line);
     EXPECT_FALSE(end);
     EXPECT_EQ(TextView(fields.Label), c.label);
@@ -288,7 +287,7 @@ TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
   bool end = false;
   while (!end) {
     SourceFields fields;
-    reader_.GetLine(file, sink_, end, fields);
+    end = reader_.GetLine(file, sink_, fields);
     const SourceLine& line = reader_.Line();
     ASSERT_LE(TextLength(line.LineBuffer.data(), kLineBufferSize),
               kMaxLineLength);
@@ -354,7 +353,7 @@ TEST_F(SourceFileTest, LineEndsControlZAndLongLinesFromADiskFile) {
 
 TEST_F(SourceFileTest, LargeFileKeepsEveryLine) {
   std::string bytes;
-  const int kLines = 20000;
+  constexpr int kLines = 20000;
   for (int i = 0; i < kLines; ++i) {
     const char* line_end = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n";
     bytes += " DC.W " + std::to_string(i) + line_end;

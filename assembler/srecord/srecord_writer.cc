@@ -49,9 +49,9 @@ constexpr std::uint8_t Checksum(std::uint8_t sum) {
 }  // namespace
 
 void SRecordWriter::StartSRecordFile(OutputFile& file,
-                                     std::string_view sourceName) {
+                                     std::string_view source_name) {
   const std::size_t length = TextLength(
-      sourceName.data(), std::min(sourceName.size(), kFileNameLength));
+      source_name.data(), std::min(source_name.size(), kFileNameLength));
   RecordText text;
   text.Text("S0");
   const auto count = static_cast<std::uint8_t>(length + kHeaderOverhead);
@@ -59,7 +59,7 @@ void SRecordWriter::StartSRecordFile(OutputFile& file,
   text.Byte(count);
   text.Text("0000");
   for (std::size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<std::uint8_t>(sourceName[i]);
+    const auto c = static_cast<std::uint8_t>(source_name[i]);
     text.Byte(c);
     sum = static_cast<std::uint8_t>(sum + c);
   }
@@ -143,14 +143,14 @@ void SRecordWriter::TakeCarryOver() {
   carry_count_ = 0;
 }
 
-void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex lineAddress,
+void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
                                       const ObjectCode& code) {
   if (code.AddrDigits == 0) return;
   if (carry_count_ > 0) TakeCarryOver();
-  if (lineAddress != next_address_) WriteDataRecord(file);
+  if (line_address != next_address_) WriteDataRecord(file);
   if (record_byte_count_ == 0) {
-    record_address_ = lineAddress;
-    next_address_ = lineAddress;
+    record_address_ = line_address;
+    next_address_ = line_address;
   }
   AppendDigits(code.Code1, code.Digits1);
   AppendDigits(code.Code2, code.Digits2);

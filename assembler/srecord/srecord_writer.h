@@ -27,9 +27,9 @@ class SRecordWriter {
  public:
   // sourceName is the shown source file name; it ends at its first zero
   // character or after kFileNameLength characters.
-  void StartSRecordFile(OutputFile& file, std::string_view sourceName);
+  void StartSRecordFile(OutputFile& file, std::string_view source_name);
   // Lines without an address are ignored.
-  void AddLineToSRecords(OutputFile& file, LongHex lineAddress,
+  void AddLineToSRecords(OutputFile& file, LongHex line_address,
                          const ObjectCode& code);
   void FinishSRecordFile(OutputFile& file);
 
