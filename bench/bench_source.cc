@@ -70,7 +70,8 @@ constexpr std::array<Statement, 40> kBody = {{
     {" BSR ^", " bsr.w ^"},
     {" DC.L $12345678", " .balign 4,0; .long 0x12345678"},
     {" SWAP D3", " swap d3"},
-    {" ORI.W #$0100,D2         ; set a bit", " ori.w #0x0100,d2         | set a bit"},
+    {" ORI.W #$0100,D2         ; set a bit",
+     " ori.w #0x0100,d2         | set a bit"},
     {" MOVE.L A0,(A1)", " move.l a0,(a1)"},
     {" RTS", " rts"},
 }};

@@ -1,4 +1,5 @@
-// The opcode table builder: writes OPCODE.DAT from the rows defined in optable/.
+// The opcode table builder: writes OPCODE.DAT from the rows defined in
+// optable/.
 #ifndef VASKO_BUILDER_MNEMOTAB_H_
 #define VASKO_BUILDER_MNEMOTAB_H_
 

@@ -115,8 +115,8 @@ inline std::size_t PutHexDigits(char* out, LongHex value, std::uint16_t count) {
   const std::size_t n = count < kLongHexCells ? count : kLongHexCells;
   // The wanted digits moved to the top; the shift by 32 of count 0 is done
   // in 64 bits.
-  const auto top = static_cast<std::uint32_t>(
-      std::uint64_t{value.Value()} << (4 * (kLongHexCells - n)));
+  const auto top = static_cast<std::uint32_t>(std::uint64_t{value.Value()}
+                                              << (4 * (kLongHexCells - n)));
   PutHexPair(out, static_cast<std::uint8_t>(top >> 24));
   PutHexPair(out + 2, static_cast<std::uint8_t>(top >> 16));
   PutHexPair(out + 4, static_cast<std::uint8_t>(top >> 8));

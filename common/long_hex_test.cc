@@ -11,7 +11,6 @@
 namespace vasko {
 namespace {
 
-
 constexpr LongHex L(std::uint32_t v) { return LongHex(v); }
 
 TEST(LongHexCells, CellOneIsTheLowestDigitAndSetCellKeepsTheOthers) {
@@ -43,6 +42,7 @@ TEST(LongHexArithmetic, AddAndSubtractWrapModulo2To32) {
   struct Case {
     std::uint32_t a, b, sum, difference;
   };
+  // clang-format off
   const Case cases[] = {
       {0x00000000, 0x00000001, 0x00000001, 0xFFFFFFFF},
       {0xFFFFFFFF, 0x00000001, 0x00000000, 0xFFFFFFFE},
@@ -52,6 +52,7 @@ TEST(LongHexArithmetic, AddAndSubtractWrapModulo2To32) {
       {0x00001000, 0x00002000, 0x00003000, 0xFFFFF000},
       {0x12345678, 0x9ABCDEF0, 0xACF13568, 0x77777788},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(L(c.a) + L(c.b), L(c.sum)) << std::hex << c.a << " + " << c.b;
     EXPECT_EQ(L(c.a) - L(c.b), L(c.difference))
@@ -90,12 +91,14 @@ TEST(LongHexCompare, IsUnsigned) {
     std::uint32_t a, b;
     int result;
   };
+  // clang-format off
   const Case cases[] = {
       {0xFFFFFFFF, 0x00000001, +1}, {0x00000001, 0xFFFFFFFF, -1},
       {0x12345678, 0x12345678, 0},  {0x00000000, 0x00000000, 0},
       {0x10000000, 0x0FFFFFFF, +1}, {0x00000010, 0x00000011, -1},
       {0x80000000, 0x7FFFFFFF, +1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(CompareLongHex(L(c.a), L(c.b)), c.result)
         << std::hex << c.a << " vs " << c.b;
@@ -110,6 +113,7 @@ TEST(LongHexConversion, ToIntAcceptsExactlyTheSixteenBitSignedRange) {
     bool ok;
     std::int16_t result;
   };
+  // clang-format off
   const Case cases[] = {
       {0x00000000, true, 0},       {0x00007FFF, true, 32767},
       {0xFFFF8000, true, -32768},  {0xFFFFFFFF, true, -1},
@@ -118,6 +122,7 @@ TEST(LongHexConversion, ToIntAcceptsExactlyTheSixteenBitSignedRange) {
       {0x0F00FFFF, false, 0},      {0xF0000000, false, 0},
       {0x7FFFFFFF, false, 0},      {0x80000000, false, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::optional<std::int16_t> i = LongHexToInt(L(c.value));
     EXPECT_EQ(i.has_value(), c.ok) << std::hex << c.value;
@@ -133,12 +138,14 @@ TEST(LongHexConversion, ToCardAlwaysDeliversTheLowSixteenBits) {
     bool ok;
     std::uint16_t low;
   };
+  // clang-format off
   const Case cases[] = {
       {0x0000FFFF, true, 0xFFFF},
       {0x00000000, true, 0x0000},
       {0x00010002, false, 0x0002},
       {0xFFFF8000, false, 0x8000},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::uint16_t w = 77;
     EXPECT_EQ(LongHexToCard(L(c.value), w), c.ok) << std::hex << c.value;
@@ -150,6 +157,7 @@ TEST(LongHexAlign, RaisesToTheNextBoundaryWithWrapAround) {
   struct Case {
     std::uint32_t value, word, longword;
   };
+  // clang-format off
   const Case cases[] = {
       {0x00001001, 0x00001002, 0x00001004},
       {0x00001002, 0x00001002, 0x00001004},
@@ -161,6 +169,7 @@ TEST(LongHexAlign, RaisesToTheNextBoundaryWithWrapAround) {
       {0xFFFFFFFD, 0xFFFFFFFE, 0x00000000},
       {0x00000000, 0x00000000, 0x00000000},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LongHex n(c.value);
     AlignWord(n);
@@ -178,6 +187,7 @@ struct ConstantCase {
 };
 
 TEST(LongHexConstants, DollarConstantsSignExtendFromTheirWrittenWidth) {
+  // clang-format off
   const ConstantCase cases[] = {
       {"$1F", true, 0x0000001F},
       {"$7FFF", true, 0x00007FFF},
@@ -205,6 +215,7 @@ TEST(LongHexConstants, DollarConstantsSignExtendFromTheirWrittenWidth) {
       {"", false, 0},
       {"%1", false, 0},
   };
+  // clang-format on
   for (const ConstantCase& c : cases) {
     LongHex n(0xAAAAAAAA);
     EXPECT_EQ(HexTextToLongHex(c.text, n), c.ok) << c.text;
@@ -214,6 +225,7 @@ TEST(LongHexConstants, DollarConstantsSignExtendFromTheirWrittenWidth) {
 }
 
 TEST(LongHexConstants, PercentConstantsSignExtendFromTheirLeadingOne) {
+  // clang-format off
   const ConstantCase cases[] = {
       {"%1", true, 0xFFFFFFFF},
       {"%10", true, 0xFFFFFFFE},
@@ -232,6 +244,7 @@ TEST(LongHexConstants, PercentConstantsSignExtendFromTheirLeadingOne) {
       {"%0", true, 0x00000000},
       {"%", true, 0x00000000},
   };
+  // clang-format on
   for (const ConstantCase& c : cases) {
     LongHex n(0xAAAAAAAA);
     EXPECT_TRUE(BinTextToLongHex(c.text, n)) << c.text;
@@ -240,6 +253,7 @@ TEST(LongHexConstants, PercentConstantsSignExtendFromTheirLeadingOne) {
 }
 
 TEST(LongHexConstants, FailedPercentConstantLeavesTheValueUnchanged) {
+  // clang-format off
   const char* const failures[] = {
       "%11111111111111111",  // seventeenth digit
       "%00000000000000000",
@@ -250,6 +264,7 @@ TEST(LongHexConstants, FailedPercentConstantLeavesTheValueUnchanged) {
       "$1",
       "",
   };
+  // clang-format on
   for (const char* text : failures) {
     LongHex n(0xAAAAAAAA);
     EXPECT_FALSE(BinTextToLongHex(text, n)) << text;
@@ -263,12 +278,14 @@ TEST(LongHexOutput, WritesTheCountLowestDigitsMostSignificantFirst) {
     std::uint16_t count;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0x0001234A, 6, "01234A"}, {0x0001234A, 0, ""},
       {0x0001234A, 12, "0001234A"}, {0xFEDCBA98, 8, "FEDCBA98"},
       {0xFEDCBA98, 1, "8"},      {0x0000ABCD, 4, "ABCD"},
       {0x12345678, 0xFFFF, "12345678"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MemoryOutputFile file;
     WriteLongHex(file, L(c.value), c.count);
@@ -290,6 +307,7 @@ TEST(LongHexOutput, DigitArrayIsClampedAndShowsBadCellsAsStars) {
     std::uint16_t count;
     std::string text;
   };
+  // clang-format off
   const Case cases[] = {
       {0, ""},
       {1, "0"},
@@ -297,6 +315,7 @@ TEST(LongHexOutput, DigitArrayIsClampedAndShowsBadCellsAsStars) {
       {32, "FEDCBA9876543210FEDCBA987654**10"},
       {40, "FEDCBA9876543210FEDCBA987654**10"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MemoryOutputFile file;
     WriteDigitArray(file, digits, c.count);
@@ -309,7 +328,8 @@ TEST(LongHexOutput, DigitArrayIsClampedAndShowsBadCellsAsStars) {
 
 TEST(LongHexOutput, DigitCharacters) {
   const std::string expected = "0123456789ABCDEF";
-  for (std::uint16_t d = 0; d < 16; ++d) EXPECT_EQ(HexDigitChar(d), expected[d]);
+  for (std::uint16_t d = 0; d < 16; ++d)
+    EXPECT_EQ(HexDigitChar(d), expected[d]);
   EXPECT_EQ(HexDigitChar(16), '*');
   EXPECT_EQ(HexDigitChar(0xFFFF), '*');
 }

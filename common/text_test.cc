@@ -49,10 +49,12 @@ TEST(TextHelpers, Decimal6RightAlignsInSixCharacters) {
     std::uint16_t value;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0, "     0"},     {7, "     7"},     {10, "    10"},
       {500, "   500"},   {12345, " 12345"}, {65535, " 65535"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(FieldView(Decimal6(c.value)), c.text) << c.value;
   }

@@ -35,11 +35,13 @@ constexpr std::size_t kKeys = 1000;
 constexpr char kPlainKey = ' ';
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kListTitle = "\f             68000 Cross Assembler.\r\n";
-constexpr std::string_view kSummaryStart = "\r\n\r\n--->  END OF ASSEMBLY\r\n--->  ";
+constexpr std::string_view kListTitle =
+    "\f             68000 Cross Assembler.\r\n";
+constexpr std::string_view kSummaryStart =
+    "\r\n\r\n--->  END OF ASSEMBLY\r\n--->  ";
 constexpr std::string_view kSummaryEnd = " ASSEMBLY ERROR(S).\r\n\f";
 constexpr std::string_view kEndRecord = "S804000000FB";
-constexpr std::size_t kAddressField = 8;   // six digits and two blanks
+constexpr std::size_t kAddressField = 8;  // six digits and two blanks
 constexpr std::size_t kAddressDigits = 6;
 constexpr std::size_t kSourceColumn = 30;  // where a listed text starts
 constexpr std::size_t kMaxCodeDigits = 24;
@@ -143,8 +145,7 @@ std::vector<ListedLine> ListedLines(std::string_view listing, int& errors) {
     if (exact && digits % 2 != 0) {
       Fail("odd number of code digits: " + std::string(line));
     }
-    lines.push_back(
-        {address, line.substr(kAddressField, digits), exact, line});
+    lines.push_back({address, line.substr(kAddressField, digits), exact, line});
   }
   return lines;
 }
@@ -282,8 +283,9 @@ class Harness {
 
   // The number of object bytes checked, or -1 when the run stopped.
   long Run(const std::uint8_t* data, std::size_t size) {
-    folder_.WriteFile(kSourceName,
-                      std::string_view(reinterpret_cast<const char*>(data), size));
+    folder_.WriteFile(
+        kSourceName,
+        std::string_view(reinterpret_cast<const char*>(data), size));
     ScriptedConsole console(script_);
     int status = 0;
     try {

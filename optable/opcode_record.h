@@ -77,7 +77,8 @@ inline constexpr std::uint16_t kWordRts = 0x4E75;
 inline constexpr std::uint16_t kWordTrapv = 0x4E76;
 inline constexpr std::uint16_t kWordStop = 0x4E72;
 inline constexpr std::uint16_t kWordLink = 0x4E50;
-inline constexpr std::uint16_t kWordSwap = 0x4840;  // PEA too, told by OpControl
+inline constexpr std::uint16_t kWordSwap =
+    0x4840;  // PEA too, told by OpControl
 inline constexpr std::uint16_t kWordUnlk = 0x4E58;
 
 }  // namespace vasko

@@ -42,6 +42,7 @@ TEST(OpcodeRecordBytes, NameThenThreeWordsLowByteFirst) {
     const char* bytes;
   };
   // Name bytes behind the terminator hold '?' here: they are written as 0.
+  // clang-format off
   const Case cases[] = {
       {Record("ABCD", 0xC100, 0x0007, 0x0000),
        "41 42 43 44 00 00 00 00 00 00 C1 07 00 00 00"},
@@ -58,6 +59,7 @@ TEST(OpcodeRecordBytes, NameThenThreeWordsLowByteFirst) {
       {Record("", 0xFFFF, 0x1234, 0xABCD),
        "00 00 00 00 00 00 00 00 00 FF FF 34 12 CD AB"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Hex(EncodeRecord(c.record)), c.bytes);
   }
@@ -79,8 +81,8 @@ TEST(OpcodeRecordBytes, DecodeReadsBackEveryRow) {
 }
 
 TEST(OpcodeRecordBytes, DecodeKeepsTheNameFieldAsStored) {
-  RecordBytes bytes = {'N', 'O', 'P', 0, 'x', 'y', 'z', 0x80, 0xFF,
-                       0x71, 0x4E, 0x01, 0x80, 0xFE, 0x7F};
+  RecordBytes bytes = {'N',  'O',  'P',  0,    'x',  'y',  'z', 0x80,
+                       0xFF, 0x71, 0x4E, 0x01, 0x80, 0xFE, 0x7F};
   const OpcodeRecord record = DecodeRecord(bytes);
   EXPECT_EQ(record.Mnemonic,
             (MnemonicKey{'N', 'O', 'P', 0, 'x', 'y', 'z', '\x80', '\xff'}));

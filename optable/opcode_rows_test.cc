@@ -37,9 +37,9 @@ TEST(OpcodeRows, AreStrictlyAscendingUniqueCapitalNames) {
     const std::string name = Name(rows[k]);
     EXPECT_GE(name.size(), 2u) << k;
     EXPECT_LE(name.size(), 7u) << k;
-    EXPECT_TRUE(std::all_of(name.begin(), name.end(),
-                            [](char c) { return c >= 'A' && c <= 'Z'; }))
-        << name;
+    EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
+      return c >= 'A' && c <= 'Z';
+    })) << name;
     // Zeros behind the terminator: the written file depends on them.
     for (std::size_t i = name.size(); i < kMnemonicSize; ++i) {
       EXPECT_EQ(rows[k].Mnemonic[i], '\0') << name;
@@ -70,6 +70,7 @@ struct FlagMembers {
   const char* names;
 };
 
+// clang-format off
 constexpr FlagMembers kMembers[] = {
     {true, kFmtBcdX, "ABCD ADDX SBCD SUBX"},
     {true, kFmtPair, "ABCD ADDX CMPM SBCD SUBX LINK SWAP UNLK"},
@@ -113,6 +114,7 @@ constexpr FlagMembers kMembers[] = {
     {false, kOpMovem, "MOVEM"},
     {false, kOpMove, "MOVE"},
 };
+// clang-format on
 
 TEST(OpcodeRows, EachFlagBitIsCarriedByExactlyItsEntries) {
   for (const FlagMembers& m : kMembers) {
@@ -140,6 +142,7 @@ TEST(OpcodeRows, BaseWords) {
     std::uint16_t base;
   };
   // Grouped as the encoder relies on them.
+  // clang-format off
   const Case cases[] = {
       // Conditions in bits 11 to 8.
       {"BRA", 0x6000}, {"BSR", 0x6100}, {"BHI", 0x6200}, {"BLS", 0x6300},
@@ -164,6 +167,7 @@ TEST(OpcodeRows, BaseWords) {
       {"MOVEM", 0x4880}, {"MOVEP", 0x0008}, {"TRAP", 0x4E40},
       {"CMPM", 0xB108}, {"EXG", 0xC100}, {"TAS", 0x4AC0}, {"TST", 0x4A00},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const OpcodeRecord* row = Find(c.name);
     ASSERT_NE(row, nullptr) << c.name;

@@ -81,7 +81,8 @@ void OpcodeTable::BuildIndex() {
     }
     if (index_[slot].used) continue;  // a name held twice
     index_[slot].name = name;
-    index_[slot].entry = static_cast<std::uint8_t>(SearchOpcode(entry.Mnemonic));
+    index_[slot].entry =
+        static_cast<std::uint8_t>(SearchOpcode(entry.Mnemonic));
     index_[slot].used = true;
   }
 }
@@ -93,8 +94,8 @@ std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
   return static_cast<std::size_t>(mixed >> 56) % kIndexSlots;
 }
 
-bool OpcodeTable::LookupOpcode(const PackedMnemonic& name,
-                               std::uint16_t column, std::uint16_t& base_word,
+bool OpcodeTable::LookupOpcode(const PackedMnemonic& name, std::uint16_t column,
+                               std::uint16_t& base_word,
                                std::uint16_t& format_flags,
                                std::uint16_t& operand_flags,
                                ErrorSink& errors) const {

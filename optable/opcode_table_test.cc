@@ -74,8 +74,8 @@ TEST_F(OpcodeTableTest, FindsEveryEntryWithItsThreeWords) {
   RecordingErrors sink;
   for (const OpcodeRecord& row : OpcodeRows()) {
     std::uint16_t base = 0xDEAD, format = 0xDEAD, operand = 0xDEAD;
-    EXPECT_TRUE(table_.LookupOpcode(row.Mnemonic, 9, base, format, operand,
-                                    sink))
+    EXPECT_TRUE(
+        table_.LookupOpcode(row.Mnemonic, 9, base, format, operand, sink))
         << TextView(row.Mnemonic);
     EXPECT_EQ(base, row.BaseWord) << TextView(row.Mnemonic);
     EXPECT_EQ(format, row.FormatFlags) << TextView(row.Mnemonic);
@@ -91,6 +91,7 @@ TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
     const char* name;
     std::uint16_t base, format, operand;
   };
+  // clang-format off
   const Case cases[] = {
       {"ABCD", 0xC100, 0x0007, 0x0000}, {"ADD", 0xD000, 0x0200, 0x2000},
       {"ADDA", 0xD000, 0x0400, 0x0040}, {"ADDI", 0x0600, 0x0000, 0x0422},
@@ -102,11 +103,12 @@ TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
       {"PEA", 0x4840, 0x0000, 0x0800},  {"ST", 0x50C0, 0x0000, 0x0400},
       {"STOP", 0x4E72, 0x0000, 0x0020}, {"UNLK", 0x4E58, 0x0002, 0x0000},
   };
+  // clang-format on
   RecordingErrors sink;
   for (const Case& c : cases) {
     std::uint16_t base = 0, format = 0, operand = 0;
-    ASSERT_TRUE(table_.LookupOpcode(Key(c.name), 1, base, format, operand,
-                                    sink))
+    ASSERT_TRUE(
+        table_.LookupOpcode(Key(c.name), 1, base, format, operand, sink))
         << c.name;
     EXPECT_EQ(base, c.base) << c.name;
     EXPECT_EQ(format, c.format) << c.name;
@@ -117,17 +119,19 @@ TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
 TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
   dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
+  // clang-format off
   const char* const misses[] = {
       "MOVX",     "move",     "A",   "AAAA",    "ZZZZ",     "ABC",
       "ABCDE",    "UNLKX",    "",    "ADDQ.W",  "ILLEGALS", "MOVEMXYZ",
       "ADD ",     "\x80",     "UNL", "BRA.S",
   };
+  // clang-format on
   std::uint16_t column = 10;
   for (const char* name : misses) {
     RecordingErrors sink;
     std::uint16_t base = 0x1111, format = 0x2222, operand = 0x3333;
-    EXPECT_FALSE(table_.LookupOpcode(Key(name), column, base, format, operand,
-                                     sink))
+    EXPECT_FALSE(
+        table_.LookupOpcode(Key(name), column, base, format, operand, sink))
         << name;
     EXPECT_EQ(base, 0x1111) << name;
     EXPECT_EQ(format, 0x2222) << name;
@@ -144,12 +148,16 @@ TEST_F(OpcodeTableTest, KeyIsComparedUpToItsTerminatorOnly) {
   ASSERT_EQ(Load(), -1);
   RecordingErrors sink;
   std::uint16_t base = 0, format = 0, operand = 0;
-  const MnemonicKey with_rubbish = {'R', 'T', 'S', '\0', 'X', 'Y', 'Z', 'W', 'V'};
-  EXPECT_TRUE(table_.LookupOpcode(with_rubbish, 1, base, format, operand, sink));
+  const MnemonicKey with_rubbish = {'R', 'T', 'S', '\0', 'X',
+                                    'Y', 'Z', 'W', 'V'};
+  EXPECT_TRUE(
+      table_.LookupOpcode(with_rubbish, 1, base, format, operand, sink));
   EXPECT_EQ(base, 0x4E75);
   // Nine characters and no terminator: no name is that long.
-  const MnemonicKey unterminated = {'M', 'O', 'V', 'E', 'M', 'M', 'M', 'M', 'M'};
-  EXPECT_FALSE(table_.LookupOpcode(unterminated, 1, base, format, operand, sink));
+  const MnemonicKey unterminated = {'M', 'O', 'V', 'E', 'M',
+                                    'M', 'M', 'M', 'M'};
+  EXPECT_FALSE(
+      table_.LookupOpcode(unterminated, 1, base, format, operand, sink));
   EXPECT_EQ(sink.reports.size(), 1u);
 }
 
@@ -182,14 +190,17 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
     const char* message;
   };
   const std::string full = OpcodeFileBytes();
+  // clang-format off
   const Case cases[] = {
       {"work/OPCODE.DAT", 0, "Can't Read 'OPCODE.DAT' -- File Incomplete.\n"},
       {"work/OPCODE.DAT", 1769,
        "Can't Read 'OPCODE.DAT' -- File Incomplete.\n"},
-      {"prog/OPCODE.DAT", 15, "Can't Read 'A:OPCODE.DAT' -- File Incomplete.\n"},
+      {"prog/OPCODE.DAT", 15,
+       "Can't Read 'A:OPCODE.DAT' -- File Incomplete.\n"},
       {"data/OPCODE.DAT", 1000,
        "Can't Read 'B:OPCODE.DAT' -- File Incomplete.\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TempDir dir;
     for (const char* sub : {"work", "prog", "data"}) {
@@ -215,7 +226,8 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
     // Not even the rows that were there.
     RecordingErrors sink;
     std::uint16_t base = 7, format = 7, operand = 7;
-    EXPECT_FALSE(table.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink));
+    EXPECT_FALSE(
+        table.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink));
     EXPECT_EQ(base, 7);
   }
 }
@@ -229,6 +241,7 @@ TEST_F(OpcodeTableTest, SearchProbesTheRecordsOfTheHalvingOverOneTo118) {
     std::size_t record;  // 1 to 118, the only one given the key's name
     bool found;
   };
+  // clang-format off
   const Case cases[] = {
       // Below every other name: 59, 29, 14, 7, 3, 1.
       {"A", 59, true}, {"A", 29, true}, {"A", 14, true}, {"A", 7, true},
@@ -237,6 +250,7 @@ TEST_F(OpcodeTableTest, SearchProbesTheRecordsOfTheHalvingOverOneTo118) {
       {"Z", 89, true}, {"Z", 104, true}, {"Z", 111, true}, {"Z", 115, true},
       {"Z", 117, true}, {"Z", 118, true}, {"Z", 116, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto rows = OpcodeRows();
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -305,10 +319,12 @@ TEST(OpcodeIndex, GivesTheAnswerOfTheSearchOnRandomTablesAndNames) {
         }
         break;
       case 1:  // random names in no order
-        for (OpcodeRecord& row : rows) row.Mnemonic = RandomName(random, letters);
+        for (OpcodeRecord& row : rows)
+          row.Mnemonic = RandomName(random, letters);
         break;
       case 2:  // random names in order, many twice
-        for (OpcodeRecord& row : rows) row.Mnemonic = RandomName(random, letters);
+        for (OpcodeRecord& row : rows)
+          row.Mnemonic = RandomName(random, letters);
         std::sort(rows.begin(), rows.end(),
                   [](const OpcodeRecord& a, const OpcodeRecord& b) {
                     return TextView(a.Mnemonic) < TextView(b.Mnemonic);
@@ -337,7 +353,8 @@ TEST(OpcodeIndex, GivesTheAnswerOfTheSearchOnRandomTablesAndNames) {
       const std::size_t expected = table.SearchOpcode(key);
       RecordingErrors sink;
       std::uint16_t base = 0xAAAA, format = 0xBBBB, operand = 0xCCCC;
-      const bool found = table.LookupOpcode(key, 9, base, format, operand, sink);
+      const bool found =
+          table.LookupOpcode(key, 9, base, format, operand, sink);
       const std::string shown(key.data(), key.size());
       ASSERT_EQ(found, expected != OpcodeTable::kNotFound)
           << "round " << round << " key " << shown;

@@ -53,7 +53,9 @@ class OutputFile {
   virtual ~OutputFile() = default;  // flushes what was written, adds nothing
   virtual void WriteChar(char c) = 0;
   virtual void WriteBlock(const void* data, std::size_t count) = 0;
-  void WriteText(std::string_view text) { WriteBlock(text.data(), text.size()); }
+  void WriteText(std::string_view text) {
+    WriteBlock(text.data(), text.size());
+  }
   // Flushes, adds the byte 26 to a text file and closes; false when any of
   // the data could not be written or the close failed.
   virtual bool Close() = 0;

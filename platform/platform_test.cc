@@ -66,6 +66,7 @@ TEST_F(PosixFilesTest, ReadCharFoldsLineEndsAndStopsAtControlZ) {
     std::string bytes;
     std::string chars;
   };
+  // clang-format off
   const Case cases[] = {
       {"", "#"},
       {"AB", "AB#"},
@@ -81,6 +82,7 @@ TEST_F(PosixFilesTest, ReadCharFoldsLineEndsAndStopsAtControlZ) {
       {std::string("A\0B", 3), std::string("A\0B#", 4)},
       {"\t~\x7f", "\t~\x7f#"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     dir_.WriteFile("T.TXT", c.bytes);
     auto file = files_.Open("T.TXT");
@@ -130,13 +132,17 @@ TEST_F(PosixFilesTest, ReadBlockDeliversRawBytesAndCountsShortReads) {
 }
 
 TEST_F(PosixFilesTest, ReadCharThenReadBlockContinueFromTheSamePlace) {
-  dir_.WriteFile("MIX.DAT", "AB\r\n\x1a" "CD");
+  dir_.WriteFile("MIX.DAT",
+                 "AB\r\n\x1a"
+                 "CD");
   auto file = files_.Open("MIX.DAT");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->ReadChar(), 'A');
   char rest[16] = {};
   EXPECT_EQ(file->ReadBlock(rest, sizeof rest), 6u);
-  EXPECT_EQ(std::string(rest, 6), "B\r\n\x1a" "CD");
+  EXPECT_EQ(std::string(rest, 6),
+            "B\r\n\x1a"
+            "CD");
 }
 
 // One ReadLine result: the text stored and the end state after it.
@@ -236,20 +242,29 @@ std::string AcrossBlocks(std::mt19937& random, std::string_view marker) {
 TEST_F(PosixFilesTest, ReadLineDeliversWhatTheCharacterReadsDeliver) {
   std::mt19937 random(2026);
   std::vector<std::string> inputs = {
-      "", "\n", "\r", "\r\n", "\x1a", "A", "AB\x1a" "CD\nEF", "A\r\x1a\n",
-      std::string("\0\0\n\0", 4), std::string(80, 'L') + "\r\n" +
-      std::string(81, 'M') + "\rN", std::string(200000, 'Q') + "\n\r\n",
+      "",
+      "\n",
+      "\r",
+      "\r\n",
+      "\x1a",
+      "A",
+      "AB\x1a"
+      "CD\nEF",
+      "A\r\x1a\n",
+      std::string("\0\0\n\0", 4),
+      std::string(80, 'L') + "\r\n" + std::string(81, 'M') + "\rN",
+      std::string(200000, 'Q') + "\n\r\n",
   };
-  const std::string markers[] = {"\r\n", "\r", "\n", "\n\r", "\x1a",
-                                 std::string(1, '\0')};
+  const std::string markers[] = {"\r\n", "\r",   "\n",
+                                 "\n\r", "\x1a", std::string(1, '\0')};
   for (const std::string& marker : markers) {
     inputs.push_back(AcrossBlocks(random, marker));
   }
   for (int i = 0; i < 40; ++i) inputs.push_back(RandomLines(random, 600));
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     dir_.WriteFile("L.TXT", inputs[i]);
-    for (const std::size_t capacity : {std::size_t{80}, std::size_t{0},
-                                       std::size_t{1}, std::size_t{5000}}) {
+    for (const std::size_t capacity :
+         {std::size_t{80}, std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
       auto by_chars = files_.Open("L.TXT");
       auto by_lines = files_.Open("L.TXT");
       ASSERT_NE(by_chars, nullptr);
@@ -269,6 +284,7 @@ TEST_F(PosixFilesTest, ReadLineKeepsTheFirstCharactersAndEndsAtTheFileEnd) {
     std::string bytes;
     std::vector<LineRead> lines;  // at capacity 4
   };
+  // clang-format off
   const Case cases[] = {
       {"", {{"", true}}},
       {"AB\r\nCD", {{"AB", false}, {"CD", true}}},
@@ -282,6 +298,7 @@ TEST_F(PosixFilesTest, ReadLineKeepsTheFirstCharactersAndEndsAtTheFileEnd) {
       {std::string("A\0B\n\0", 5), {{std::string("A\0B", 3), false},
                                     {std::string(1, '\0'), true}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     dir_.WriteFile("E.TXT", c.bytes);
     auto by_lines = files_.Open("E.TXT");
@@ -294,7 +311,9 @@ TEST_F(PosixFilesTest, ReadLineKeepsTheFirstCharactersAndEndsAtTheFileEnd) {
 }
 
 TEST_F(PosixFilesTest, ReadLineAndReadCharContinueFromTheSamePlace) {
-  dir_.WriteFile("MIX.TXT", "AB\r\nCD\rE\x1a" "F");
+  dir_.WriteFile("MIX.TXT",
+                 "AB\r\nCD\rE\x1a"
+                 "F");
   auto file = files_.Open("MIX.TXT");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->ReadChar(), 'A');
@@ -357,6 +376,7 @@ TEST_F(PosixFilesTest, OpenMatchesEachPathPartInAnyCase) {
     const char* name;
     const char* content;
   };
+  // clang-format off
   const Case cases[] = {
       {"TEST.ASM", "upper"},       {"test.asm", "upper"},
       {"Test.Asm", "upper"},       {"LOWER.ASM", "lower"},
@@ -367,6 +387,7 @@ TEST_F(PosixFilesTest, OpenMatchesEachPathPartInAnyCase) {
       {"SUB/MIXED.ASM", "<none>"}, {"NOSUCH/TEST.ASM", "<none>"},
       {"", "<none>"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ReadThrough(c.name), c.content) << c.name;
   }
@@ -389,8 +410,7 @@ TEST_F(PosixFilesTest, NameWithAZeroByteNamesNoFile) {
   // The system would see only the part before the zero: another file.
   dir_.WriteFile("SRC", "the source");
   const std::string names[] = {std::string("SRC\0.X", 6),
-                               std::string("src\0", 4),
-                               std::string("A:\0", 3)};
+                               std::string("src\0", 4), std::string("A:\0", 3)};
   for (const std::string& name : names) {
     EXPECT_EQ(files_.Open(name), nullptr) << name.size();
     EXPECT_EQ(files_.Create(name, FileKind::kText), nullptr) << name.size();
@@ -542,9 +562,9 @@ TEST_F(PosixFilesTest, SameFileSeesThroughCaseLinksAndDrives) {
   dir_.WriteFile("PROG.ASM", "source");
   dir_.WriteFile("OTHER.ASM", "source");
   dir_.WriteFile("progdir/TOOL.DAT", "x");
-  ASSERT_EQ(link(dir_.PathOf("PROG.ASM").c_str(),
-                 dir_.PathOf("HARD.ASM").c_str()),
-            0);
+  ASSERT_EQ(
+      link(dir_.PathOf("PROG.ASM").c_str(), dir_.PathOf("HARD.ASM").c_str()),
+      0);
   ASSERT_EQ(symlink("PROG.ASM", dir_.PathOf("SOFT.ASM").c_str()), 0);
   EXPECT_TRUE(files_.SameFile("PROG.ASM", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("prog.asm", "PROG.ASM"));
@@ -662,6 +682,7 @@ TEST(PosixConsoleInput, FileNameKeepsFifteenCharactersOfOneLine) {
     std::string name;
     char next_key;
   };
+  // clang-format off
   const Case cases[] = {
       {"test\nk", "test", 'k'},
       {"0123456789ABCDEFGHIJ\nk", "0123456789ABCDE", 'k'},
@@ -673,6 +694,7 @@ TEST(PosixConsoleInput, FileNameKeepsFifteenCharactersOfOneLine) {
       {"unended", "unended", ' '},
       {"", "", ' '},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Pipe in;
     Pipe out;

@@ -16,9 +16,9 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -669,8 +669,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
   // A file whose name differs only in case is another file here, and may be
   // the user's own: an output is created under exactly its name.
   if (!Resolve(name, false, LastPart::kExact, path)) return nullptr;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        0666);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixOutputFile>(fd, kind);
 }

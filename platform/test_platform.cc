@@ -9,7 +9,8 @@
 
 namespace vasko {
 
-ScriptedConsole::ScriptedConsole(std::string input) : input_(std::move(input)) {}
+ScriptedConsole::ScriptedConsole(std::string input)
+    : input_(std::move(input)) {}
 
 void ScriptedConsole::Write(std::string_view text) { output_.append(text); }
 
@@ -56,8 +57,8 @@ char MemoryInputFile::ReadChar() {
 
 std::size_t MemoryInputFile::ReadLine(char* line, std::size_t capacity) {
   if (eof_) return 0;
-  const std::size_t end = std::min(bytes_.find_first_of("\r\n\x1A", pos_),
-                                   bytes_.size());
+  const std::size_t end =
+      std::min(bytes_.find_first_of("\r\n\x1A", pos_), bytes_.size());
   const std::size_t kept = std::min(end - pos_, capacity);
   bytes_.copy(line, kept, pos_);
   pos_ = end;

@@ -40,7 +40,8 @@ RunResult Run(const std::string& program, const std::string& cwd,
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -55,8 +56,8 @@ RunResult Run(const std::string& program, const std::string& cwd,
   // Feed the input first (the programs read it all before they print much),
   // then read; large outputs are drained while feeding would block.
   while (written < input.size()) {
-    const ssize_t n = write(to_child[1], input.data() + written,
-                            input.size() - written);
+    const ssize_t n =
+        write(to_child[1], input.data() + written, input.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);

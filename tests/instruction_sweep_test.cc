@@ -121,8 +121,7 @@ Operand IndexRegister(int n, int variant) {
     case 3:
       return {"A" + std::to_string(n) + ".W", "a" + std::to_string(n) + ".w",
               ""};
-    default:
-      return {"SP", "a7.w", ""};
+    default: return {"SP", "a7.w", ""};
   }
 }
 
@@ -142,6 +141,7 @@ Operand MakeOperand(Kind kind, int variant) {
   static constexpr std::int32_t kDisplacements[] = {100,    -2, 32767,
                                                     -32768, 6,  1234};
   static constexpr std::int32_t kBriefDisplacements[] = {-4, 6, 127, -128, 50};
+  // clang-format off
   static constexpr Spelled kShortAddresses[] = {
       {"$1234", 0x1234}, {"$FFF0", -16}, {"$7FFE", 0x7FFE}, {"$8000", -32768}};
   static constexpr std::uint32_t kLongAddresses[] = {0x12345678, 0x00020000,
@@ -159,20 +159,15 @@ Operand MakeOperand(Kind kind, int variant) {
   auto pick = [variant](const auto& table) {
     return table[static_cast<std::size_t>(variant) % std::size(table)];
   };
+  // clang-format on
   switch (kind) {
     case Kind::kNone:
-    case Kind::kAny:
-      return {};
-    case Kind::kDataReg:
-      return {dn, gdn, ""};
-    case Kind::kAddrReg:
-      return {an, gan, ""};
-    case Kind::kIndirect:
-      return {"(" + an + ")", "(" + gan + ")", ""};
-    case Kind::kPostInc:
-      return {"(" + an + ")+", "(" + gan + ")+", ""};
-    case Kind::kPreDec:
-      return {"-(" + an + ")", "-(" + gan + ")", ""};
+    case Kind::kAny: return {};
+    case Kind::kDataReg: return {dn, gdn, ""};
+    case Kind::kAddrReg: return {an, gan, ""};
+    case Kind::kIndirect: return {"(" + an + ")", "(" + gan + ")", ""};
+    case Kind::kPostInc: return {"(" + an + ")+", "(" + gan + ")+", ""};
+    case Kind::kPreDec: return {"-(" + an + ")", "-(" + gan + ")", ""};
     case Kind::kDisp: {
       const std::string d = std::to_string(pick(kDisplacements));
       return {d + "(" + an + ")", d + "(" + gan + ")", ""};
@@ -208,12 +203,9 @@ Operand MakeOperand(Kind kind, int variant) {
       const Spelled i = pick(kLargeImmediates);
       return {std::string("#") + i.vasko, "#" + std::to_string(i.value), ""};
     }
-    case Kind::kSr:
-      return {"SR", "sr", ""};
-    case Kind::kCcr:
-      return {"CCR", "ccr", ""};
-    case Kind::kUsp:
-      return {"USP", "usp", ""};
+    case Kind::kSr: return {"SR", "sr", ""};
+    case Kind::kCcr: return {"CCR", "ccr", ""};
+    case Kind::kUsp: return {"USP", "usp", ""};
     case Kind::kList: {
       const std::string list = pick(kLists);
       return {list, Lower(list), ""};
@@ -280,8 +272,8 @@ SweepLine MakeLine(const OpcodeRecord& row, std::string_view suffix, Kind src,
   line.vasko = " " + mnemonic + std::string(suffix);
   line.gnu = GnuOpcode(row, mnemonic, suffix);
   const bool short_jump = IsOneOf(mnemonic, "JMP JSR") &&
-                         (suffix == ".S" || suffix == ".B") &&
-                         src == Kind::kAbsLong;
+                          (suffix == ".S" || suffix == ".B") &&
+                          src == Kind::kAbsLong;
   if (src != Kind::kNone || dst != Kind::kNone) {
     line.vasko += " " + a.vasko;
     line.gnu += " " + (short_jump ? a.gnuShort : a.gnu);
@@ -329,6 +321,7 @@ struct Deliberate {
   const char* reason;
 };
 
+// clang-format off
 constexpr Deliberate kDeliberate[] = {
     {"MOVE", ".L", Kind::kSmallImm, Kind::kDataReg,
      "MOVE is MOVE; GNU as picks MOVEQ"},
@@ -348,6 +341,7 @@ constexpr Deliberate kDeliberate[] = {
      "GNU as emits a zero displacement and no relocation for a DBcc to an "
      "absolute address"},
 };
+// clang-format on
 
 bool Matches(Kind want, Kind have) {
   return want == Kind::kAny || want == have;

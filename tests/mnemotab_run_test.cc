@@ -65,9 +65,11 @@ TEST(MnemotabProgram, FileThatCannotBeClosedIsReported) {
 // The table as vasko meets it: one cut short is refused before the prompt.
 TEST(OpcodeTableFile, IncompleteTableIsRefusedBeforeThePrompt) {
   TempDir dir;
-  dir.WriteFile("OPCODE.DAT", OpcodeFileBytes().substr(0, kOpcodeFileBytes - 1));
+  dir.WriteFile("OPCODE.DAT",
+                OpcodeFileBytes().substr(0, kOpcodeFileBytes - 1));
   dir.WriteFile("TEST.ASM", "\tEND\n");
-  const e2e::RunResult result = e2e::Run(e2e::VaskoPath(), dir.Path(), "test\n");
+  const e2e::RunResult result =
+      e2e::Run(e2e::VaskoPath(), dir.Path(), "test\n");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.output, "Can't Read 'OPCODE.DAT' -- File Incomplete.\n");
   EXPECT_FALSE(dir.Exists("TEST.LST"));
@@ -77,10 +79,10 @@ TEST(OpcodeTableFile, IncompleteTableIsRefusedBeforeThePrompt) {
 TEST(OpcodeTableFile, InstalledVaskoFindsItsTableFromAnyFolder) {
   TempDir prefix;
   TempDir work;
-  const e2e::RunResult install = e2e::Run(
-      "/bin/sh", work.Path(), "",
-      {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null",
-       e2e::BuildDir(), prefix.Path()});
+  const e2e::RunResult install =
+      e2e::Run("/bin/sh", work.Path(), "",
+               {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null",
+                e2e::BuildDir(), prefix.Path()});
   if (install.status == 127) GTEST_SKIP() << "no cmake on the path";
   ASSERT_EQ(install.status, 0) << install.output;
   EXPECT_TRUE(prefix.Exists("bin/vasko"));

@@ -464,6 +464,7 @@ void AddControl(SourceBuilder& s) {
 const char* const kBranches[] = {"BCC", "BCS", "BEQ", "BGE", "BGT", "BHI",
                                  "BLE", "BLS", "BLT", "BMI", "BNE", "BPL",
                                  "BRA", "BSR", "BVC", "BVS"};
+// clang-format off
 const char* const kDecrementBranches[] = {
     "DBCC", "DBCS", "DBEQ", "DBF",  "DBGE", "DBGT", "DBHI", "DBLE", "DBLS",
     "DBLT", "DBMI", "DBNE", "DBPL", "DBRA", "DBT",  "DBVC", "DBVS"};
@@ -590,7 +591,9 @@ struct Deliberate {
   const char* bytes;  // vasko's object code, hexadecimal
   const char* reason;
 };
+// clang-format on
 
+// clang-format off
 const Deliberate kDeliberate[] = {
     {"", "MOVE.L #1,D0", "203C00000001", "MOVE is MOVE; GNU as picks MOVEQ"},
     {"", "MOVE.W $1234,D0", "303900001234",
@@ -626,6 +629,7 @@ const Deliberate kDeliberate[] = {
      "d(PC) is the displacement as written; GNU as subtracts the PC from a "
      "symbol"},
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Parsing what the programs wrote.

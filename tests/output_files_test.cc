@@ -60,7 +60,9 @@ class ProgramGenerator {
   std::string Disp() { return std::to_string(int(Random(200)) - 100); }
   std::string Imm(int size) {
     const std::uint32_t v = Random(0x10000) << 16 | Random(0x10000);
-    return "#" + Hex(size == 1 ? v & 0xFF : size == 2 ? v & 0xFFFF : v,
+    return "#" + Hex(size == 1   ? v & 0xFF
+                     : size == 2 ? v & 0xFFFF
+                                 : v,
                      2 * size);
   }
   std::string Size() {
@@ -155,8 +157,9 @@ class ProgramGenerator {
       case 1: Instruction("RTS", ""); break;
       case 2: Instruction("MOVE" + sz, EaAny(size) + "," + EaData()); break;
       case 3: Instruction("MOVE" + sz, Dreg() + "," + Dreg()); break;
-      case 4: Instruction("MOVEQ", "#" + std::to_string(int(Random(256)) - 128) +
-                                       "," + Dreg());
+      case 4:
+        Instruction("MOVEQ", "#" + std::to_string(int(Random(256)) - 128) +
+                                 "," + Dreg());
         break;
       case 5: Instruction("ADD" + sz, EaAny(size) + "," + Dreg()); break;
       case 6: Instruction("SUB" + sz, Dreg() + "," + EaData()); break;
@@ -164,11 +167,13 @@ class ProgramGenerator {
       case 8: Instruction("AND" + sz, Dreg() + "," + Dreg()); break;
       case 9: Instruction("OR" + sz, EaData() + "," + Dreg()); break;
       case 10: Instruction("EOR" + sz, Dreg() + "," + EaData()); break;
-      case 11: Instruction("ADDQ" + sz, "#" + std::to_string(1 + Random(8)) +
-                                            "," + EaData());
+      case 11:
+        Instruction("ADDQ" + sz,
+                    "#" + std::to_string(1 + Random(8)) + "," + EaData());
         break;
-      case 12: Instruction("SUBQ" + sz, "#" + std::to_string(1 + Random(8)) +
-                                            "," + Dreg());
+      case 12:
+        Instruction("SUBQ" + sz,
+                    "#" + std::to_string(1 + Random(8)) + "," + Dreg());
         break;
       case 13: Instruction("LEA", Disp() + "(" + Areg() + ")," + Areg()); break;
       case 14: Instruction("LEA", AnyLabel() + "," + Areg()); break;
@@ -176,9 +181,11 @@ class ProgramGenerator {
       case 16: Instruction("JMP", "(" + Areg() + ")"); break;
       case 17: Instruction("CLR" + sz, EaData()); break;
       case 18: Instruction("TST" + sz, EaData()); break;
-      case 19: Instruction(Random(2) ? "NEG" + sz : "NOT" + sz, EaData()); break;
+      case 19:
+        Instruction(Random(2) ? "NEG" + sz : "NOT" + sz, EaData());
+        break;
       case 20: {
-        static constexpr const char* kShifts[] = {"ASL", "ASR", "LSL", "LSR",
+        static constexpr const char* kShifts[] = {"ASL", "ASR", "LSL",  "LSR",
                                                   "ROL", "ROR", "ROXL", "ROXR"};
         const std::string op = kShifts[Random(8)];
         if (Random(3) == 0) {
@@ -192,16 +199,18 @@ class ProgramGenerator {
       }
       case 21: Instruction("MOVEM.L", "D0-D3/A0-A2,-(SP)"); break;
       case 22: Instruction("MOVEM.W", "(SP)+,D1/D5/A3"); break;
-      case 23: Instruction("EXG", Dreg() + "," + (Random(2) ? Dreg() : Areg()));
+      case 23:
+        Instruction("EXG", Dreg() + "," + (Random(2) ? Dreg() : Areg()));
         break;
       case 24: Instruction("SWAP", Dreg()); break;
       case 25: Instruction(Random(2) ? "EXT.W" : "EXT.L", Dreg()); break;
-      case 26: Instruction(Random(2) ? "MULU" : "DIVS", EaAny(2) + "," + Dreg());
+      case 26:
+        Instruction(Random(2) ? "MULU" : "DIVS", EaAny(2) + "," + Dreg());
         break;
-      case 27: Instruction(Random(2) ? "BTST" : "BSET",
-                           (Random(2) ? "#" + std::to_string(Random(8))
-                                      : Dreg()) +
-                               "," + EaData());
+      case 27:
+        Instruction(Random(2) ? "BTST" : "BSET",
+                    (Random(2) ? "#" + std::to_string(Random(8)) : Dreg()) +
+                        "," + EaData());
         break;
       case 28: Instruction("TRAP", "#" + std::to_string(Random(16))); break;
       case 29:
@@ -209,18 +218,19 @@ class ProgramGenerator {
         Instruction("UNLK", "A6");
         break;
       case 30: {
-        static constexpr const char* kImm[] = {"ORI", "ANDI", "SUBI",
+        static constexpr const char* kImm[] = {"ORI",  "ANDI", "SUBI",
                                                "ADDI", "EORI", "CMPI"};
         Instruction(kImm[Random(6)] + sz, Imm(size) + "," + EaData());
         break;
       }
-      case 31: Instruction("MOVEA" + std::string(size == 4 ? ".L" : ".W"),
-                           EaAny(size == 4 ? 4 : 2) + "," + Areg());
+      case 31:
+        Instruction("MOVEA" + std::string(size == 4 ? ".L" : ".W"),
+                    EaAny(size == 4 ? 4 : 2) + "," + Areg());
         break;
       case 32: Instruction("ADDA.L", Imm(4) + "," + Areg()); break;
       case 33:  // the displacement is taken as written
-        Instruction("MOVE.W", Disp() + (Random(2) ? "(PC)," : "(PC,D1.W),") +
-                                  Dreg());
+        Instruction("MOVE.W",
+                    Disp() + (Random(2) ? "(PC)," : "(PC,D1.W),") + Dreg());
         break;
       case 34: Instruction("BRA", section_end_); break;
       case 35: Instruction("BEQ", NearLabel()); break;
@@ -266,13 +276,12 @@ class ProgramGenerator {
         break;
       case 4: {
         const unsigned n = 1 + Random(40);
-        Emit(even_ && Random(4) == 0 ? LabelName('S') : "", "DS", std::to_string(n));
+        Emit(even_ && Random(4) == 0 ? LabelName('S') : "", "DS",
+             std::to_string(n));
         if (n % 2 == 1) even_ = !even_;
         break;
       }
-      default:
-        Emit(LabelName('K'), "EQU", Hex(Random(0x10000) << 8, 8));
-        break;
+      default: Emit(LabelName('K'), "EQU", Hex(Random(0x10000) << 8, 8)); break;
     }
   }
 
@@ -367,8 +376,8 @@ class OutputFilesTest : public ::testing::Test {
     program_ = new ProgramGenerator;
     dir_ = new TempDir;
     dir_->WriteFile("NAME.ASM", program_->Source());
-    run_ = new e2e::RunResult(e2e::Run(e2e::VaskoPath(), dir_->Path(),
-                                       "NAME\n", {}));
+    run_ = new e2e::RunResult(
+        e2e::Run(e2e::VaskoPath(), dir_->Path(), "NAME\n", {}));
     listing_ = new std::string(dir_->ReadFile("NAME.LST"));
     srecords_ = new std::string(dir_->ReadFile("NAME.S"));
   }
@@ -513,8 +522,8 @@ TEST_F(OutputFilesTest, SRecordBytesAreTheListedObjectCode) {
   EXPECT_TRUE(from_srecords == from_listing);
   auto l = from_listing.begin();
   auto s = from_srecords.begin();
-  for (int shown = 0; l != from_listing.end() && s != from_srecords.end() &&
-                      shown < 5;
+  for (int shown = 0;
+       l != from_listing.end() && s != from_srecords.end() && shown < 5;
        ++l, ++s) {
     if (*l != *s) {
       ++shown;

@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VaskoRun, NothingTypedLooksForDotAsm) {
   const e2e::RunResult r = Run("\n");
-  EXPECT_EQ(r.output,
-            kPrompt + Names(".ASM", ".LST", ".S") + "\nNo Source File : .ASM\n");
+  EXPECT_EQ(r.output, kPrompt + Names(".ASM", ".LST", ".S") +
+                          "\nNo Source File : .ASM\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Files().empty());
 }
@@ -131,8 +131,8 @@ TEST_F(VaskoRun, NothingTypedLooksForDotAsm) {
 TEST_F(VaskoRun, NothingTypedAssemblesAnExistingDotAsm) {
   folder_.WriteFile(".ASM", "\tEND\n");
   const e2e::RunResult r = Run("");
-  EXPECT_EQ(r.output, Opening(".ASM", ".LST", ".S") +
-                          "\tEND\nPASS 2\n\tEND\n" + Summary("     0"));
+  EXPECT_EQ(r.output, Opening(".ASM", ".LST", ".S") + "\tEND\nPASS 2\n\tEND\n" +
+                          Summary("     0"));
   EXPECT_EQ(r.status, 0);
 }
 
@@ -144,7 +144,7 @@ struct ClashCase {
   const char* onDisk;  // the source
   const char* link;    // another name for the source, or ""
   bool symbolic;
-  const char* shown;   // the three names shown
+  const char* shown;  // the three names shown
   const char* message;
 };
 
@@ -180,9 +180,10 @@ TEST_F(VaskoRun, StopsWhenBothOutputsAreOneFile) {
   std::filesystem::create_symlink("TEST.LST", folder_.PathOf("TEST.S"));
   const std::vector<std::string> before = Files();
   const e2e::RunResult r = Run("test\n");
-  EXPECT_EQ(r.output, kPrompt + std::string("\nSource File : TEST.ASM\n"
-                                            "List File : TEST.LST\n"
-                                            "Srec File : TEST.S\n") +
+  EXPECT_EQ(r.output, kPrompt +
+                          std::string("\nSource File : TEST.ASM\n"
+                                      "List File : TEST.LST\n"
+                                      "Srec File : TEST.S\n") +
                           "\nSrec File would overwrite List File : TEST.S\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Files(), before);
@@ -207,13 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "List File would overwrite Source File : PROG.LST"},
         // 14 and 15 characters without a '.': the cut removes the
         // extension.
-        ClashCase{"FourteenLetters", "abcdefghijklmn", "ABCDEFGHIJKLMN.",
-                  "", false,
+        ClashCase{"FourteenLetters", "abcdefghijklmn", "ABCDEFGHIJKLMN.", "",
+                  false,
                   "\nSource File : ABCDEFGHIJKLMN.\n"
                   "List File : ABCDEFGHIJKLMN.\nSrec File : ABCDEFGHIJKLMN.\n",
                   "List File would overwrite Source File : ABCDEFGHIJKLMN."},
-        ClashCase{"FifteenLetters", "abcdefghijklmno", "ABCDEFGHIJKLMNO",
-                  "", false,
+        ClashCase{"FifteenLetters", "abcdefghijklmno", "ABCDEFGHIJKLMNO", "",
+                  false,
                   "\nSource File : ABCDEFGHIJKLMNO\n"
                   "List File : ABCDEFGHIJKLMNO\nSrec File : ABCDEFGHIJKLMNO\n",
                   "List File would overwrite Source File : ABCDEFGHIJKLMNO"},
@@ -279,9 +280,9 @@ TEST_F(VaskoRun, SourceWithoutEndIsReadToItsEndInBothPasses) {
   const std::string missing =
       ErrorDisplay("     2", "", 0, "Missing END Pseudo-Op.");
   // Only the first error of the run says that it waits.
-  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") +
-                          "\tNOP\n\n" + missing + kFirstPrompt +
-                          "PASS 2\n\tNOP\n\n" + missing + Summary("     1"));
+  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + "\tNOP\n\n" +
+                          missing + kFirstPrompt + "PASS 2\n\tNOP\n\n" +
+                          missing + Summary("     1"));
   EXPECT_EQ(r.status, 1);
   const std::string listing = folder_.ReadFile("TEST.LST");
   EXPECT_TRUE(listing.ends_with("\x0c\x1a"));
@@ -334,8 +335,7 @@ TEST_F(VaskoRun, ErrorWithCaretThenSilentWaits) {
   folder_.WriteFile("TEST.ASM", "  FOO\n\tNOP\n\tBAR\n\tEND\n");
   const e2e::RunResult r = Run("test\n");
   const std::string foo = ErrorDisplay("     1", "  FOO", 2, "No such op-code");
-  const std::string bar =
-      ErrorDisplay("     3", "\tBAR", 1, "No such op-code");
+  const std::string bar = ErrorDisplay("     3", "\tBAR", 1, "No such op-code");
   EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + "  FOO\n" +
                           foo + kFirstPrompt + "\tNOP\n\tBAR\n" + bar +
                           "\tEND\nPASS 2\n  FOO\n" + foo + "\tNOP\n\tBAR\n" +
@@ -353,9 +353,9 @@ TEST_F(VaskoRun, TwoErrorsOnOneLineShowTheLineTwice) {
   const std::string first_errors =
       ErrorDisplay("     1", line, 8, "Identifier too long -- Truncated!") +
       kFirstPrompt + ErrorDisplay("     1", line, 11, "No such op-code");
-  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + line +
-                          "\n" + first_errors + "\tEND\nPASS 2\n" + line +
-                          "\n" + errors + "\tEND\n" + Summary("     2"));
+  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + line + "\n" +
+                          first_errors + "\tEND\nPASS 2\n" + line + "\n" +
+                          errors + "\tEND\n" + Summary("     2"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -393,10 +393,10 @@ TEST_F(VaskoRun, AnEquWhoseValueChangesInPassTwoIsAnError) {
 TEST_F(VaskoRun, ControlCAtThePromptStops) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
   const e2e::RunResult r = Run("test\n\x03");
-  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + "\tFOO\n" +
-                          ErrorDisplay("     1", "\tFOO", 1,
-                                       "No such op-code") +
-                          kFirstPrompt + "Assembly Terminated by Operator.\n");
+  EXPECT_EQ(r.output,
+            Opening("TEST.ASM", "TEST.LST", "TEST.S") + "\tFOO\n" +
+                ErrorDisplay("     1", "\tFOO", 1, "No such op-code") +
+                kFirstPrompt + "Assembly Terminated by Operator.\n");
   EXPECT_EQ(r.status, 2);
 }
 
@@ -440,10 +440,10 @@ TEST_F(VaskoRun, TheFiveHundredAndFirstLabelStops) {
   folder_.WriteFile("TEST.ASM", Labels(501));
   const e2e::RunResult r = Run("test\n");
   // No key is awaited, not even the first prompt.
-  EXPECT_TRUE(r.output.ends_with(
-      "L500\tNOP\nL501\tNOP\n\n   501   L501\tNOP\n"
-      "         Symbol Table Full -- Maximum = 500!\n"
-      "Assembly Terminated.\n"));
+  EXPECT_TRUE(
+      r.output.ends_with("L500\tNOP\nL501\tNOP\n\n   501   L501\tNOP\n"
+                         "         Symbol Table Full -- Maximum = 500!\n"
+                         "Assembly Terminated.\n"));
   EXPECT_EQ(r.output.find("Hit Any key"), std::string::npos);
   EXPECT_EQ(r.status, 2);
 }

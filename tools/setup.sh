@@ -2,13 +2,14 @@
 # Installs the Debian packages that building and testing vasko need: the
 # compiler and CMake, GoogleTest and Google Benchmark, the m68k binutils,
 # srecord and qemu-user (the examples and oracle tests), groff and man-db
-# (the manual page tests), clang and its runtimes (the fuzzer). Does nothing
+# (the manual page tests), clang and its runtimes (the fuzzer), clang-format
+# and clang-tidy (the layout and naming check). Does nothing
 # when all of them are present; otherwise it must run as root.
 set -eu
 
 packages="cmake g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
 binutils-m68k-linux-gnu srecord qemu-user groff-base man-db
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev clang-format clang-tidy"
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   # shellcheck disable=SC2086

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cstddef>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "common/text.h"
@@ -31,20 +31,13 @@ struct OpcodeField {
 
 LineKind PseudoKind(const PackedMnemonic& op) {
   switch (op.head) {
-    case PackMnemonic("ORG").head:
-      return LineKind::kOrg;
-    case PackMnemonic("EQU").head:
-      return LineKind::kEqu;
-    case PackMnemonic("DC").head:
-      return LineKind::kDc;
-    case PackMnemonic("DS").head:
-      return LineKind::kDs;
-    case PackMnemonic("EVEN").head:
-      return LineKind::kEven;
-    case PackMnemonic("END").head:
-      return LineKind::kEnd;
-    default:
-      return LineKind::kInstruction;
+    case PackMnemonic("ORG").head: return LineKind::kOrg;
+    case PackMnemonic("EQU").head: return LineKind::kEqu;
+    case PackMnemonic("DC").head: return LineKind::kDc;
+    case PackMnemonic("DS").head: return LineKind::kDs;
+    case PackMnemonic("EVEN").head: return LineKind::kEven;
+    case PackMnemonic("END").head: return LineKind::kEnd;
+    default: return LineKind::kInstruction;
   }
 }
 
@@ -270,8 +263,7 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
   return n;
 }
 
-LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
-                                        const OperandText& src,
+LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
                                         LongHex& location_counter,
                                         ObjectCode& code) {
   pass_.Advance = LongHex();
@@ -316,14 +308,9 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind,
       // line's first byte.
       code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
       break;
-    case LineKind::kEven:
-      AlignWord(location_counter);
-      break;
-    case LineKind::kEnd:
-      code.AddrDigits = kAddressDigits;
-      break;
-    case LineKind::kInstruction:
-      break;
+    case LineKind::kEven: AlignWord(location_counter); break;
+    case LineKind::kEnd: code.AddrDigits = kAddressDigits; break;
+    case LineKind::kInstruction: break;
   }
   return kind;
 }
@@ -366,7 +353,8 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     SymbolName name = fields.Label;
     name.back() = '\0';
     // A label that is not found stands for 0.
-    const std::optional<SymbolValue> defined = symbols_.LookupSymbol(name.data());
+    const std::optional<SymbolValue> defined =
+        symbols_.LookupSymbol(name.data());
     if ((defined ? defined->value : LongHex()) != location_counter) {
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }

@@ -35,6 +35,7 @@ TEST(CodegenPassOne, WorkedLengths) {
     std::string_view line;
     std::uint32_t bytes;
   };
+  // clang-format off
   static constexpr Length kCases[] = {
       {"MOVE.L #1,D0", 6},
       {"MOVE.W #1,D0", 4},
@@ -55,6 +56,7 @@ TEST(CodegenPassOne, WorkedLengths) {
       {"TRAP #1", 2},
       {"MOVE.B #1,D0", 4},
   };
+  // clang-format on
   for (const Length& c : kCases) {
     SCOPED_TRACE(std::string(c.line));
     const auto r = Assemble({" " + std::string(c.line)});
@@ -65,9 +67,8 @@ TEST(CodegenPassOne, WorkedLengths) {
 TEST(CodegenPassOne, LabelAloneDefinesNothing) {
   const auto r = Assemble({"X", " DC.W X"});
   EXPECT_EQ(r[0].pass1Advance, 0u);
-  EXPECT_EQ(
-      r[1].errors,
-      (std::vector<ReportedError>{{r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
+  EXPECT_EQ(r[1].errors, (std::vector<ReportedError>{
+                             {r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
 }
 
 // The label takes the odd address; the instruction starts at the next even
@@ -102,10 +103,12 @@ TEST(CodegenPassOne, DcLengths) {
     std::string_view line;
     std::uint32_t bytes;
   };
+  // clang-format off
   static constexpr Length kCases[] = {
       {"DC.B 'HELLO'", 5}, {"DC.B ''", 0}, {"DC.B '", 0},
       {"DC.W 1,2", 2},     {"DC.L 1", 4},  {"DC.B 300", 1},
   };
+  // clang-format on
   for (const Length& c : kCases) {
     SCOPED_TRACE(std::string(c.line));
     const auto r = Assemble({" " + std::string(c.line)});
@@ -178,6 +181,7 @@ TEST(CodegenPassTwo, DcStrings) {
     std::string_view line;
     std::string_view code;
   };
+  // clang-format off
   static constexpr Str kCases[] = {
       {"DC.B 'AB'", "4142"},
       {"DC.B 'HELLO'", "48 454C4C4F"},
@@ -186,6 +190,7 @@ TEST(CodegenPassTwo, DcStrings) {
       {"DC.B 'a b'", "612062"},
       {"DC.B ''", ""},
   };
+  // clang-format on
   for (const Str& c : kCases) {
     SCOPED_TRACE(std::string(c.line));
     const auto r = Assemble({" " + std::string(c.line)});
@@ -233,6 +238,7 @@ TEST(CodegenPassTwo, DcExpressions) {
     std::string_view code;
     std::uint32_t address;
   };
+  // clang-format off
   static constexpr Dc kCases[] = {
       {"DC.W 1", "0001", 2},      {"DC.L 1", "00000001", 4},
       {"DC.W -1", "FFFF", 2},     {"DC 'A'", "41", 2},
@@ -240,6 +246,7 @@ TEST(CodegenPassTwo, DcExpressions) {
       {"DC.B $FF", "FF", 1},      {"DC.W 65535", "FFFF", 2},
       {"DC.W $8000", "8000", 2},  {"DC.L $7FFFFFFF", "7FFFFFFF", 4},
   };
+  // clang-format on
   for (const Dc& c : kCases) {
     SCOPED_TRACE(std::string(c.line));
     const auto r = Assemble({" DC.B 0", " " + std::string(c.line)});
@@ -259,6 +266,7 @@ TEST(CodegenPassTwo, PseudoOperationFaults) {
     std::string_view code;
     std::uint32_t length;
   };
+  // clang-format off
   const Case cases[] = {
       {"DC.B 300", {{Field::kSrc, E::kOperandSize}}, "2C", 1},
       {"DC.B $1FF", {{Field::kSrc, E::kOperandSize}}, "FF", 1},
@@ -284,6 +292,7 @@ TEST(CodegenPassTwo, PseudoOperationFaults) {
       // END may name a start address.
       {"END START", {}, "", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line));
     const auto r = Assemble({"START NOP", " " + std::string(c.line)});
@@ -358,26 +367,37 @@ TEST_P(CodegenForwardValue, ReportsAtTheOperandAndKeepsThePassOneValue) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CodegenForwardValue,
     testing::Values(
-        ForwardCase{"Ds", {" DS N", "L NOP", "N EQU 4", "M NOP"}, 0, 3, 2,
-                    "4E71"},
+        ForwardCase{
+            "Ds", {" DS N", "L NOP", "N EQU 4", "M NOP"}, 0, 3, 2, "4E71"},
         ForwardCase{"Org", {" ORG N", "L NOP", "N EQU $100"}, 0, 1, 0, "4E71"},
         // A is 0 wherever it is used, and listed so.
-        ForwardCase{"Equ", {"A EQU B", "B EQU 5", " DC.W A"}, 0, 0, 0,
-                    "00000000"},
-        ForwardCase{"EquUsed", {"A EQU B", "B EQU 5", " DC.W A"}, 0, 2, 0,
-                    "0000"},
-        ForwardCase{"EquWithoutLabel", {" EQU B", "B EQU 5"}, 0, 0, 0,
-                    "00000000"},
+        ForwardCase{
+            "Equ", {"A EQU B", "B EQU 5", " DC.W A"}, 0, 0, 0, "00000000"},
+        ForwardCase{
+            "EquUsed", {"A EQU B", "B EQU 5", " DC.W A"}, 0, 2, 0, "0000"},
+        ForwardCase{
+            "EquWithoutLabel", {" EQU B", "B EQU 5"}, 0, 0, 0, "00000000"},
         // Undefined in pass 1, but the value does not change.
-        ForwardCase{"SameValue", {"A EQU B-B", "B EQU 5", " DS B-B"}, 3, 0, 0,
+        ForwardCase{"SameValue",
+                    {"A EQU B-B", "B EQU 5", " DS B-B"},
+                    3,
+                    0,
+                    0,
                     "00000000"},
-        ForwardCase{"Backward", {"B EQU 6", " ORG B+2", " DS B", "L NOP"}, 4,
-                    3, 14, "4E71"},
+        ForwardCase{"Backward",
+                    {"B EQU 6", " ORG B+2", " DS B", "L NOP"},
+                    4,
+                    3,
+                    14,
+                    "4E71"},
         // Only the faulty one of several forward lines reports.
-        ForwardCase{"Several",
-                    {" DS A-A", " DS B", " DS A-A", "L NOP", "A EQU 2",
-                     "B EQU 4"},
-                    1, 3, 0, "4E71"}),
+        ForwardCase{
+            "Several",
+            {" DS A-A", " DS B", " DS A-A", "L NOP", "A EQU 2", "B EQU 4"},
+            1,
+            3,
+            0,
+            "4E71"}),
     [](const testing::TestParamInfo<ForwardCase>& info) {
       return std::string(info.param.name);
     });
@@ -406,12 +426,11 @@ TEST(CodegenPassTwo, NegativeDsIsASizeErrorAndReservesNothing) {
 // in a DC is the aligned address. No line reports a mismatch.
 TEST(CodegenPassTwo, LabelsOnEveryLineKindAtAnOddAddress) {
   const auto r = Assemble({
-      " DC.B 1",   "A ORG *",   " DC.B 1",   "B EVEN",    " DC.B 1",
-      "C DC.W *",  " DC.B 1",   "D DC.L *",  " DC.B 1",   "E DS 1",
-      " DC.B 1",   "F NOP",     " DC.B 1",   "G DC.B 2",  " DC.B 1",
-      "I EQU *",   " DC.L A",   " DC.L B",   " DC.L C",   " DC.L D",
-      " DC.L E",   " DC.L F",   " DC.L G",   " DC.L I",   " DC.L H",
-      "H END",
+      " DC.B 1", "A ORG *",  " DC.B 1", "B EVEN",  " DC.B 1", "C DC.W *",
+      " DC.B 1", "D DC.L *", " DC.B 1", "E DS 1",  " DC.B 1", "F NOP",
+      " DC.B 1", "G DC.B 2", " DC.B 1", "I EQU *", " DC.L A", " DC.L B",
+      " DC.L C", " DC.L D",  " DC.L E", " DC.L F", " DC.L G", " DC.L I",
+      " DC.L H", "H END",
   });
   for (const LineResult& line : r) {
     EXPECT_TRUE(line.pass1Errors.empty()) << line.columns.LineNumber;

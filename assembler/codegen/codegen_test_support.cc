@@ -67,17 +67,10 @@ std::vector<ReportedError> LineResult::Resolve(
   for (const Expected& e : expected) {
     int column = 0;
     switch (e.field) {
-      case Field::kNone:
-        break;
-      case Field::kOpcode:
-        column = columns.OpcodeColumn;
-        break;
-      case Field::kSrc:
-        column = columns.SrcColumn;
-        break;
-      case Field::kDst:
-        column = columns.DstColumn;
-        break;
+      case Field::kNone: break;
+      case Field::kOpcode: column = columns.OpcodeColumn; break;
+      case Field::kSrc: column = columns.SrcColumn; break;
+      case Field::kDst: column = columns.DstColumn; break;
     }
     out.push_back({static_cast<std::uint16_t>(column + e.offset), e.code});
   }

@@ -35,7 +35,7 @@ struct LineResult {
   ObjectCode code;
   std::vector<ReportedError> pass1Errors;
   std::vector<ReportedError> errors;  // pass 2
-  SourceLine columns;            // the line as split in pass 2
+  SourceLine columns;                 // the line as split in pass 2
 
   // The listed code: each part's counted digits, parts blank-separated.
   std::string Text() const;
@@ -43,7 +43,8 @@ struct LineResult {
   std::uint32_t EmittedBytes() const {
     return (code.Digits1 + code.Digits2 + code.Digits3) / 2u;
   }
-  std::vector<ReportedError> Resolve(const std::vector<Expected>& expected) const;
+  std::vector<ReportedError> Resolve(
+      const std::vector<Expected>& expected) const;
 };
 
 // The table built from the rows, written as OPCODE.DAT and loaded as the

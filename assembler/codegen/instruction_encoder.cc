@@ -251,15 +251,9 @@ class Encoding {
   void SizeBits(std::uint16_t byte_bits, std::uint16_t word_bits,
                 std::uint16_t long_bits) {
     switch (s.OpSize) {
-      case kSizeByte:
-        s.OpWord |= byte_bits;
-        break;
-      case kSizeLong:
-        s.OpWord |= long_bits;
-        break;
-      default:
-        s.OpWord |= word_bits;
-        break;
+      case kSizeByte: s.OpWord |= byte_bits; break;
+      case kSizeLong: s.OpWord |= long_bits; break;
+      default: s.OpWord |= word_bits; break;
     }
   }
   void ByteSizeError(std::uint16_t column) {
@@ -302,11 +296,8 @@ class Encoding {
         op.value.SetCell(4, brief_hex.Cell(4));
         break;
       }
-      case Mode::kImmediate:
-        CheckImmediate(op, s.OpSize);
-        break;
-      default:
-        break;
+      case Mode::kImmediate: CheckImmediate(op, s.OpSize); break;
+      default: break;
     }
   }
 
@@ -652,9 +643,7 @@ void Movem(Encoding& e) {
                    e.mask, e.Errors());
       e.s.OpWord |= kMovemToRegisters;
       break;
-    case MaskFrom::kNone:
-      e.Refuse(src, ErrorCode::kOperandFormat);
-      break;
+    case MaskFrom::kNone: e.Refuse(src, ErrorCode::kOperandFormat); break;
   }
 }
 

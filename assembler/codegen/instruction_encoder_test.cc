@@ -40,6 +40,7 @@ void ExpectGolden(std::span<const Golden> cases) {
 }
 
 TEST(CodegenEncodeArithmetic, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"ADD.W (A0),D1", "D250"},
       {"ADD.L D1,(A0)", "D390"},
@@ -75,20 +76,24 @@ TEST(CodegenEncodeArithmetic, Golden) {
       {"EXT.L D3", "48C3"},
       {"NBCD D1", "4801"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeLogic, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"AND.W D0,D1", "C240"},           {"AND.B D3,(A1)", "C711"},
       {"OR.L (A0),D2", "8490"},          {"EOR.W D1,(A0)", "B350"},
       {"EORI.B #1,D0", "0A00 0001"},     {"ORI.L #255,D3", "0083 000000FF"},
       {"ANDI.W #$00FF,D1", "0241 00FF"}, {"NOT.B D0", "4600"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeMoves, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"MOVE.W D1,D2", "3401"},
       {"MOVE.L #1,D0", "203C 00000001"},
@@ -117,10 +122,12 @@ TEST(CodegenEncodeMoves, Golden) {
       {"MOVE A1,USP", "4E61"},
       {"MOVE USP,A2", "4E6A"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeShiftsAndRotates, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"LSL.W #2,D1", "E549"},    {"ASR.L D2,D3", "E4A3"},
       {"ASL.W #1,D0", "E340"},    {"LSR.B #8,D0", "E008"},
@@ -129,19 +136,23 @@ TEST(CodegenEncodeShiftsAndRotates, Golden) {
       {"ASL.W (A0)", "E1D0"},     {"LSR (A1)+", "E2D9"},
       {"ASL 4(A0)", "E1E8 0004"}, {"ROXL $1000.W", "E5F8 1000"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeBitOperations, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"BTST #3,D0", "0800 0003"},    {"BSET D1,(A0)", "03D0"},
       {"BCLR #7,(A1)", "0891 0007"},  {"BCHG D2,D3", "0543"},
       {"BTST D0,8(A0)", "0128 0008"}, {"BSET #0,$1234.W", "08F8 0000 1234"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeControl, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"LEA 8(PC),A0", "41FA 0008"},
       {"LEA (A1),A2", "45D1"},
@@ -171,19 +182,23 @@ TEST(CodegenEncodeControl, Golden) {
       {"RESET", "4E70"},
       {"ILLEGAL", "4AFC"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeImmediateToStatus, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"ANDI #$0F,CCR", "023C 000F"}, {"ORI.W #$0700,SR", "007C 0700"},
       {"EORI #1,CCR", "0A3C 0001"},   {"ANDI.W #$F8FF,SR", "027C F8FF"},
       {"ORI #$10,CCR", "003C 0010"},  {"EORI.W #$2000,SR", "0A7C 2000"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeMovem, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"MOVEM.L D0-D3/A6,-(SP)", "48E7F002"},
       {"MOVEM.W (A7)+,D0/A0", "4C9F0101"},
@@ -193,19 +208,23 @@ TEST(CodegenEncodeMovem, Golden) {
       {"MOVEM.L D0-A7,$1234.W", "48F8FFFF 1234"},
       {"MOVEM.W 8(PC),D1/D2", "4CBA0006 0008"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 TEST(CodegenEncodeExg, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"EXG D1,A2", "C38A"}, {"EXG A1,D2", "C589"}, {"EXG D0,D1", "C141"},
       {"EXG A0,A1", "C149"}, {"EXG D7,D6", "CF46"}, {"EXG A7,A6", "CF4E"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
 // With the branch at 1000 its base is 1002.
 TEST(CodegenEncodeBranches, Golden) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"BEQ $1010", "6700 000E"},     {"BEQ.S $1010", "670E"},
       {"BRA $1002", "6000 0000"},     {"BRA $1000", "6000 FFFE"},
@@ -215,6 +234,7 @@ TEST(CodegenEncodeBranches, Golden) {
       {"DBRA D0,$1000", "51C8 FFFE"}, {"DBEQ D3,$1010", "57CB 000E"},
       {"DBF D7,$1002", "51CF 0000"},  {"DBT.W D1,$1000", "50C9 FFFE"},
   };
+  // clang-format on
   ExpectGolden(kCases);
 }
 
@@ -476,6 +496,7 @@ TEST(CodegenEncodeErrors, OperandsTheInstructionDoesNotTake) {
       {"TRAPV ,D1", "4E76", {kDstFormat}},
   });
   // The same instructions written as they are meant.
+  // clang-format off
   static constexpr Golden kCorrect[] = {
       {"BRA $1010", "6000 000E"},
       {"BSR.S $1010", "610E"},
@@ -489,6 +510,7 @@ TEST(CodegenEncodeErrors, OperandsTheInstructionDoesNotTake) {
       {"NOP", "4E71"},
       {"RESET", "4E70"},
   };
+  // clang-format on
   ExpectGolden(kCorrect);
 }
 
@@ -496,6 +518,7 @@ TEST(CodegenEncodeErrors, OperandsTheInstructionDoesNotTake) {
 // registers, lists and memory operands are refused at the target's column,
 // and the line keeps its length with a zero displacement.
 TEST(CodegenEncodeErrors, BranchTargetsThatAreNotAddresses) {
+  // clang-format off
   static constexpr std::string_view kNotAddresses[] = {
       "D1",    "A1",         "(A1)", "(A1)+", "-(A1)", "8(A6)", "4(A1,D2.L)",
       "8(PC)", "8(PC,A1.W)", "#5",   "SR",    "CCR",   "USP",   "D0-D3/A6"};
@@ -519,12 +542,14 @@ TEST(CodegenEncodeErrors, BranchTargetsThatAreNotAddresses) {
       {"BNE.L $1010", "6600 000E"}, {"DBRA D3,$1010", "51CB 000E"},
       {"BRA $1010.W", "6000 000E"}, {"DBRA D3,$1000.L", "51CB FFFE"},
   };
+  // clang-format on
   ExpectGolden(kCorrect);
 }
 
 // Every size a line names is the size it gets: a suffix the 68000
 // instruction does not have is an error at the opcode.
 TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
+  // clang-format off
   static constexpr std::string_view kWrong[] = {
       "CHK.B D0,D1",     "CHK.L D0,D1",     "DIVS.L D0,D1",   "DIVU.B #1,D1",
       "MULS.L D0,D1",    "MULU.L #5,D1",    "ASL.B (A0)",     "LSR.L 4(A0)",
@@ -542,6 +567,7 @@ TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
       "ANDI.W #1,CCR",   "ANDI.L #$0F,CCR", "ORI.B #1,SR",    "EORI.L #1,SR",
       "JMP.W $1000",     "JSR.S (A0)",      "JMP.L (A0)",     "JMP.L $1000.W",
   };
+  // clang-format on
   std::vector<EdgeCase> cases;
   for (std::string_view line : kWrong)
     cases.push_back({line, "", {kOpcodeSize}});
@@ -557,6 +583,7 @@ TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
   });
   // Each instruction's real size may be written, and .S keeps its
   // meanings: byte, the short branch, the short address of JMP and JSR.
+  // clang-format off
   static constexpr Golden kReal[] = {
       {"LEA.L (A1),A2", "45D1"},
       {"PEA.L 4(A7)", "486F 0004"},
@@ -595,17 +622,20 @@ TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
       {"ASL.W (A0)", "E1D0"},
       {"ASL.L D0,D1", "E1A1"},
   };
+  // clang-format on
   ExpectGolden(kReal);
 }
 
 // The bit number is one word whatever the suffix, in both passes.
 TEST(CodegenEncodeBitOperations, ImmediateBitNumberIsOneWord) {
+  // clang-format off
   static constexpr Golden kCases[] = {
       {"BTST.L #3,D0", "0800 0003"},
       {"BSET.L #31,D7", "08C7 001F"},
       {"BCLR.B #7,(A0)", "0890 0007"},
       {"BCHG.L #0,D1", "0841 0000"},
   };
+  // clang-format on
   ExpectGolden(kCases);
   EXPECT_EQ(AssembleAt1000("BTST.L #3,D0").pass1Advance, 4u);
 }
@@ -659,6 +689,7 @@ TEST(CodegenEncodeErrors, ValuesThatDoNotFit) {
 // at the opcode, not at a column kept from an earlier line, and is reported
 // once.
 TEST(CodegenEncodeErrors, AbsentOperandsReportAtTheOpcode) {
+  // clang-format off
   static constexpr std::string_view kLines[] = {
       "STOP",    "ADDQ",    "ADDQ.W #1", "TRAP",    "MOVEQ",   "MOVEQ #1",
       "EXT",     "EXT.L",   "DBRA",      "DBRA D0", "SWAP",    "UNLK",
@@ -669,6 +700,7 @@ TEST(CodegenEncodeErrors, AbsentOperandsReportAtTheOpcode) {
       "ORI #1",  "CLR",     "EOR D1",    "LSL",     "JMP",     "MOVEA D0",
       "SUBX D0",
   };
+  // clang-format on
   for (std::string_view text : kLines) {
     SCOPED_TRACE(std::string(text));
     // The line before sets both operand columns further right.
@@ -704,6 +736,7 @@ TEST(CodegenEncodeBranches, WordReach) {
     std::string_view target;
     std::string_view displacement;  // empty: out of reach
   };
+  // clang-format off
   static constexpr Reach kCases[] = {
       {"$18000", "7FFE"},
       {"$18002", ""},
@@ -713,6 +746,7 @@ TEST(CodegenEncodeBranches, WordReach) {
       {"$18001", ""},
       {"$10101", ""},
   };
+  // clang-format on
   for (const Reach& c : kCases) {
     for (std::string_view op : {"BRA ", "DBRA D0,"}) {
       const std::string line = std::string(op) + std::string(c.target);

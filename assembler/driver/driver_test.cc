@@ -212,9 +212,8 @@ class DriverStopTest : public testing::Test {
 
 TEST_F(DriverStopTest, CompletesWithoutFaults) {
   EXPECT_EQ(RunVasko(console_, files_), kStatusClean);
-  EXPECT_EQ(files_.closes,
-            (std::vector<std::string>{"TEST.ASM", "TEST.ASM", "TEST.LST",
-                                      "TEST.S"}))
+  EXPECT_EQ(files_.closes, (std::vector<std::string>{"TEST.ASM", "TEST.ASM",
+                                                     "TEST.LST", "TEST.S"}))
       << "the source before pass 2, then all three in order";
 }
 
@@ -255,21 +254,21 @@ constexpr const char* kCannotReset =
 TEST_F(DriverStopTest, SourceThatCannotBeReopened) {
   files_.failOpenOfSource = 2;
   EXPECT_EQ(RunStopped(), kStopStatus);
-  EXPECT_EQ(console_.Output(), std::string(kDialogue) + kBanner +
-                                   kPassOneEcho + kCannotReset);
+  EXPECT_EQ(console_.Output(),
+            std::string(kDialogue) + kBanner + kPassOneEcho + kCannotReset);
 }
 
 TEST_F(DriverStopTest, SourceThatCannotBeClosedBeforePassTwo) {
   files_.failCloseName = "TEST.ASM";
   files_.failCloseOccurrence = 1;
   EXPECT_EQ(RunStopped(), kStopStatus);
-  EXPECT_EQ(console_.Output(), std::string(kDialogue) + kBanner +
-                                   kPassOneEcho + kCannotReset);
+  EXPECT_EQ(console_.Output(),
+            std::string(kDialogue) + kBanner + kPassOneEcho + kCannotReset);
 }
 
-class DriverCloseTest : public DriverStopTest,
-                        public testing::WithParamInterface<
-                            std::pair<const char*, int>> {};
+class DriverCloseTest
+    : public DriverStopTest,
+      public testing::WithParamInterface<std::pair<const char*, int>> {};
 
 // A failed close is reported once all three closes have been tried.
 TEST_P(DriverCloseTest, FailedCloseStopsAfterTryingAll) {
@@ -281,9 +280,9 @@ TEST_P(DriverCloseTest, FailedCloseStopsAfterTryingAll) {
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   ASSERT_GE(files_.closes.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(files_.closes.end() - 3,
-                                     files_.closes.end()),
-            (std::vector<std::string>{"TEST.ASM", "TEST.LST", "TEST.S"}));
+  EXPECT_EQ(
+      std::vector<std::string>(files_.closes.end() - 3, files_.closes.end()),
+      (std::vector<std::string>{"TEST.ASM", "TEST.LST", "TEST.S"}));
   // The closes that worked completed their files.
   EXPECT_TRUE(folder_.ReadFile("TEST.S").ends_with('\x1a'));
 }

@@ -13,7 +13,6 @@
 namespace vasko {
 namespace {
 
-
 constexpr std::string_view kPrompt =
     "Hit Any key to continue (^C to Terminate) ...";
 
@@ -47,6 +46,7 @@ TEST(ErrorMessageTest, EveryCodeHasItsFixedMessage) {
     std::uint16_t value;
     std::string_view message;
   };
+  // clang-format off
   const Case cases[] = {
       {0, "Unknown Error."},
       {1, "Identifier too long -- Truncated!"},
@@ -66,6 +66,7 @@ TEST(ErrorMessageTest, EveryCodeHasItsFixedMessage) {
       {200, "Unknown Error."},
       {65535, "Unknown Error."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorMessage(static_cast<ErrorCode>(c.value)), c.message)
         << "code " << c.value;

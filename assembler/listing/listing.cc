@@ -160,8 +160,7 @@ void Listing::SymbolReferenceTable(OutputFile& file,
     std::array<char, kNameField + kNameValueSeparator.size() + kValueDigits +
                          kEntrySeparator.size()>
         out;
-    const std::size_t length =
-        TextLength(name.data(), kSymbolNameSize - 1);
+    const std::size_t length = TextLength(name.data(), kSymbolNameSize - 1);
     std::size_t n = PutText(&out[0], std::string_view(name.data(), length));
     while (n < kNameField) out[n++] = ' ';
     n += PutText(&out[n], kNameValueSeparator);

@@ -43,9 +43,7 @@ class ListingTest : public ::testing::Test {
     SetText(symbol, name);
     ASSERT_TRUE(symbols_.DefineSymbol(symbol, LongHex(value)));
   }
-  std::uint16_t Sort() {
-    return symbols_.SortSymbols();
-  }
+  std::uint16_t Sort() { return symbols_.SortSymbols(); }
 
   SourceLine line_;
   SymbolTable symbols_;
@@ -69,6 +67,7 @@ struct LineCase {
 };
 
 TEST_F(ListingTest, LineLayout) {
+  // clang-format off
   const LineCase cases[] = {
       {"four digits", 0x1000, ObjectCodeOf(0x4E75, 4), "       RTS",
        "001000  4E75" + Blanks(18) + "       RTS\r\n"},
@@ -102,6 +101,7 @@ TEST_F(ListingTest, LineLayout) {
        ObjectCodeOf(0x4E71, 40), " X",
        "001000  00004E71" + Blanks(14) + " X\r\n"},
   };
+  // clang-format on
   listing_.ListingTitle(file_);
   for (const LineCase& c : cases) {
     file_.Clear();
@@ -195,8 +195,8 @@ TEST_F(ListingTest, LongSymbolTableGetsPageHeadingsAndKeepsCountingPages) {
   const std::string last_full_line =
       "S159      : 0000009F | S160      : 000000A0 | "
       "S161      : 000000A1\r\n";
-  const std::string tail = last_full_line + PageHeading(4) +
-                           "S162      : 000000A2 | \r\n\f";
+  const std::string tail =
+      last_full_line + PageHeading(4) + "S162      : 000000A2 | \r\n\f";
   EXPECT_TRUE(bytes.ends_with(tail)) << bytes.substr(bytes.size() - 200);
   EXPECT_EQ(bytes.size(), kTableHeading.size() + 54 * (3 * 20 + 2 * 3 + 2) +
                               PageHeading(4).size() + 23 + 3);

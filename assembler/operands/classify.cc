@@ -98,8 +98,7 @@ OperandShape MeasureOperand(std::string_view text) {
 // W or S after the suffix's "." make the absolute size a word.
 std::uint8_t AbsoluteSizeAt(std::string_view text, const OperandShape& shape) {
   if (shape.cut == shape.length) return kLongSize;
-  const char after =
-      shape.cut + 1 < shape.length ? text[shape.cut + 1] : '\0';
+  const char after = shape.cut + 1 < shape.length ? text[shape.cut + 1] : '\0';
   return (after == 'W' || after == 'S') ? kWordSize : kLongSize;
 }
 
@@ -150,11 +149,9 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
         op.mode = mode;
         op.reg = reg;
         return;
-      case RegisterName::kBadNumber:
-        return fail(ErrorCode::kOperandSize);
+      case RegisterName::kBadNumber: return fail(ErrorCode::kOperandSize);
       case RegisterName::kProgramCounter:
-      case RegisterName::kOther:
-        return fail(ErrorCode::kAddressMode);
+      case RegisterName::kOther: return fail(ErrorCode::kAddressMode);
     }
   };
   // The fixed positions of the register tests: the characters as received,
@@ -252,18 +249,14 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
 
     std::uint16_t reg = 0;
     switch (NameRegister(first, second, reg)) {
-      case RegisterName::kProgramCounter:
-        op.mode = with_pc;
-        return;
+      case RegisterName::kProgramCounter: op.mode = with_pc; return;
       case RegisterName::kNumbered:
       case RegisterName::kStack:
         op.mode = with_an;
         op.reg = reg;
         return;
-      case RegisterName::kBadNumber:
-        return fail(ErrorCode::kOperandSize);
-      case RegisterName::kOther:
-        return fail(ErrorCode::kAddressMode);
+      case RegisterName::kBadNumber: return fail(ErrorCode::kOperandSize);
+      case RegisterName::kOther: return fail(ErrorCode::kAddressMode);
     }
     return;
   }

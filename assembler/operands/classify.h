@@ -59,15 +59,12 @@ constexpr std::uint16_t ExtensionBytes(OperandMode mode, std::uint8_t size) {
     case OperandMode::kAbsShort:
     case OperandMode::kPcDisplacement:
     case OperandMode::kPcIndexed:
-    case OperandMode::kRegisterList:
-      return 2;
-    case OperandMode::kAbsLong:
-      return 4;
+    case OperandMode::kRegisterList: return 2;
+    case OperandMode::kAbsLong: return 4;
     case OperandMode::kImmediate:
       // A byte immediate still takes a whole word.
       return size == kLong ? 4 : 2;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -41,6 +41,7 @@ struct ClassifyCase {
 };
 
 // Every case as classified in pass 2 (LocationCounter 1000, no symbols).
+// clang-format off
 const ClassifyCase kCases[] = {
     // Registers; the length as received decides.
     {.text = "D3", .mode = M::kDataReg, .reg = 3},
@@ -156,6 +157,7 @@ const ClassifyCase kCases[] = {
     {.text = "D0/", .mode = M::kAbsLong, .value = 0, .undefined = 1},
     {.text = "D0/X", .mode = M::kAbsLong, .value = 0, .undefined = 1},
 };
+// clang-format on
 
 class ClassifyTest : public ::testing::Test {
  protected:
@@ -228,11 +230,16 @@ TEST_F(ClassifyTest, ErrorsCarryTheirMessagesAtTheOperandColumn) {
     std::string_view text;
     std::string_view message;
   } cases[] = {
-      {"(A8)", "Operand Size error."},     {"-(A.)", "Operand Size error."},
-      {"4(AZ)", "Operand Size error."},    {"4(A0,A9)", "Operand Size error."},
-      {"4(A0,D1.B)", "Operand Size error."}, {"4(A0,DX)", "Operand Size error."},
-      {"(D0)+", "Address mode error."},    {"4(X1)", "Address mode error."},
-      {"4(A0,D1", "Address mode error."},  {"4(A0,X1)", "Address mode error."},
+      {"(A8)", "Operand Size error."},
+      {"-(A.)", "Operand Size error."},
+      {"4(AZ)", "Operand Size error."},
+      {"4(A0,A9)", "Operand Size error."},
+      {"4(A0,D1.B)", "Operand Size error."},
+      {"4(A0,DX)", "Operand Size error."},
+      {"(D0)+", "Address mode error."},
+      {"4(X1)", "Address mode error."},
+      {"4(A0,D1", "Address mode error."},
+      {"4(A0,X1)", "Address mode error."},
   };
   for (bool pass_two : {false, true}) {
     pass_.PassTwo = pass_two;
@@ -288,6 +295,7 @@ struct ExtensionCase {
 };
 
 TEST(ExtensionBytesTest, GivesTheExtensionWordsOfEachKind) {
+  // clang-format off
   const ExtensionCase cases[] = {
       {M::kDataReg, 4, 0},        {M::kAddrReg, 2, 0},
       {M::kAddrIndirect, 2, 0},   {M::kPostIncrement, 1, 0},
@@ -301,6 +309,7 @@ TEST(ExtensionBytesTest, GivesTheExtensionWordsOfEachKind) {
       {M::kCondCodeReg, 1, 0},    {M::kUserStackPtr, 4, 0},
       {M::kNoOperand, 4, 0},
   };
+  // clang-format on
   for (const ExtensionCase& c : cases) {
     EXPECT_EQ(ExtensionBytes(c.mode, c.size), c.bytes)
         << int{ModeNumber(c.mode)} << " size " << int{c.size};
@@ -313,9 +322,9 @@ TEST(TakeSizeSuffixTest, CutsAtTheFirstDotAndGivesTheSize) {
     std::string_view cut;
     std::uint8_t size;
   } cases[] = {
-      {"MOVE.L", "MOVE", 4}, {"BRA.S", "BRA", 1}, {"MOVE", "MOVE", 2},
-      {"MOVE.Q", "MOVE", 2}, {"ADD.B", "ADD", 1}, {"MOVE.W", "MOVE", 2},
-      {"X.", "X", 2},        {"A.B.L", "A", 1},   {".L", "", 4},
+      {"MOVE.L", "MOVE", 4}, {"BRA.S", "BRA", 1},  {"MOVE", "MOVE", 2},
+      {"MOVE.Q", "MOVE", 2}, {"ADD.B", "ADD", 1},  {"MOVE.W", "MOVE", 2},
+      {"X.", "X", 2},        {"A.B.L", "A", 1},    {".L", "", 4},
       {"", "", 2},           {"(A0.L)", "(A0", 4},
   };
   for (const auto& c : cases) {

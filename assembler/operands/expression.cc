@@ -1,8 +1,8 @@
 #include "assembler/operands/expression.h"
 
 #include <cstddef>
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 #include "common/text.h"
 

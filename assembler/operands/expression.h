@@ -17,8 +17,8 @@ namespace vasko {
 
 class Evaluator {
  public:
-  Evaluator(SymbolTable& symbols, const PassState& pass,
-            const SourceLine& line, ErrorSink& errors);
+  Evaluator(SymbolTable& symbols, const PassState& pass, const SourceLine& line,
+            ErrorSink& errors);
 
   // text: at most 20 characters, ending at a zero character or the end of
   // the view; anything past the 20th is ignored. Symbol errors are reported

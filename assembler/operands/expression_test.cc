@@ -32,9 +32,7 @@ class EvaluateTest : public ::testing::Test {
   void Define(std::string_view name, std::uint32_t value) {
     ASSERT_TRUE(symbols_.DefineSymbol(Name(name), LongHex(value)));
   }
-  void Sort() {
-    symbols_.SortSymbols();
-  }
+  void Sort() { symbols_.SortSymbols(); }
   std::uint32_t Value(std::string_view text) {
     LongHex result(0x5A5A5A5A);
     evaluator_.Evaluate(text, result);
@@ -60,6 +58,7 @@ struct ValueCase {
 };
 
 TEST_F(EvaluateTest, ConstantsAndOperatorsLeftToRight) {
+  // clang-format off
   const ValueCase cases[] = {
       {"10+$10-%011", 0x17},
       {"10+$10-%11", 0x1B},  // %11 is -1
@@ -112,6 +111,7 @@ TEST_F(EvaluateTest, ConstantsAndOperatorsLeftToRight) {
       {"'AB'", 0, 1},
       {"1+1+1+1+1+1+1+1+1+1+1", 10, 1},  // the 21st character is not read
   };
+  // clang-format on
   pass_.PassTwo = true;
   for (const ValueCase& c : cases) {
     sink_.reports.clear();

@@ -51,8 +51,8 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
     }
     const std::string_view text(buffer.get(), length);
     pass.PassTwo = n % 4 < 2;
-    SCOPED_TRACE(::testing::Message() << "text #" << n << " pass two "
-                                      << pass.PassTwo);
+    SCOPED_TRACE(::testing::Message()
+                 << "text #" << n << " pass two " << pass.PassTwo);
 
     sink.reports.clear();
     LongHex value;

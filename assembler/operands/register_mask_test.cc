@@ -21,6 +21,7 @@ struct MaskCase {
 };
 
 TEST(RegisterMaskTest, BuildsMasksInBothOrders) {
+  // clang-format off
   const MaskCase cases[] = {
       {"D0-D7/A0-A6", 0x7FFF, 0xFFFE},
       {"D0/A7", 0x8001, 0x8001},
@@ -36,6 +37,7 @@ TEST(RegisterMaskTest, BuildsMasksInBothOrders) {
       {"A7", 0x8000, 0x0001},
       {"D0/D12", 0x0007, 0xE000},  // a list for the classification too
   };
+  // clang-format on
   for (const MaskCase& c : cases) {
     for (bool reversed : {false, true}) {
       RecordingErrors sink;
@@ -54,6 +56,7 @@ struct ErrorCase {
 };
 
 TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
+  // clang-format off
   const ErrorCase cases[] = {
       // More than sixteen, duplicates counted.
       {"D0/D0/D0-A7", ErrorCode::kOperandSize},
@@ -82,13 +85,13 @@ TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
       {"D/D1", ErrorCode::kOperandFormat},
       {"SP/D1", ErrorCode::kOperandFormat},
   };
+  // clang-format on
   for (const ErrorCase& c : cases) {
     for (bool reversed : {false, true}) {
       RecordingErrors sink;
       std::uint16_t mask = kUntouched;
       RegisterMask(c.text, reversed, kColumn, mask, sink);
-      EXPECT_EQ(sink.reports,
-                (std::vector<ReportedError>{{kColumn, c.code}}))
+      EXPECT_EQ(sink.reports, (std::vector<ReportedError>{{kColumn, c.code}}))
           << c.text;
       EXPECT_EQ(mask, kUntouched) << c.text;
     }

@@ -55,8 +55,8 @@ std::size_t TerminatedLength(const char* text) {
   for (std::size_t i = 0;; i += sizeof(__m128i)) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zeros)));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zeros)));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
 #else
@@ -271,7 +271,8 @@ bool SourceReader::GetLine(InputFile& source, ErrorSink& errors,
 std::size_t SourceReader::ReadLine(InputFile& source) {
   // Keeps the first 80 and drops the rest of a longer physical line, so that
   // line numbers go on matching the lines of the file.
-  const std::size_t n = source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
+  const std::size_t n =
+      source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
   line_.LineBuffer[n] = '\0';
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.

@@ -74,6 +74,7 @@ struct SplitCase {
   std::vector<ReportedError> errors;
 };
 
+// clang-format off
 const SplitCase kSplitCases[] = {
     {"LOOP:  MOVE.L  D0,D1  copy", "LOOP:", "MOVE.L", "D0", "D1", 7, 15, 18,
      {}},
@@ -141,6 +142,7 @@ const SplitCase kSplitCases[] = {
      10, 20, 42,
      {{8, kTooLong}, {18, kTooLong}, {40, kTooLong}, {62, kTooLong}}},
 };
+// clang-format on
 
 TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
   for (const SplitCase& c : kSplitCases) {
@@ -171,9 +173,9 @@ TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
     const SourceLine& line = reader_.Line();
     columns.push_back({line.OpcodeColumn, line.SrcColumn, line.DstColumn});
   }
-  EXPECT_EQ(columns, (std::vector<std::vector<std::uint16_t>>{
-                         {1, 6, 9}, {1, 6, 9}, {3, 6, 9}, {3, 6, 9},
-                         {2, 7, 9}}));
+  EXPECT_EQ(columns,
+            (std::vector<std::vector<std::uint16_t>>{
+                {1, 6, 9}, {1, 6, 9}, {3, 6, 9}, {3, 6, 9}, {2, 7, 9}}));
   // The start of pass 2 resets the count only.
   reader_.SetLineNumber(0);
   MemoryInputFile again("* first line of pass 2\n");
@@ -186,8 +188,8 @@ TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
 
 TEST_F(SourceReaderTest, EndOfLineVariantsReadAlike) {
   const std::vector<std::string> want = {"A", "", " NOP", ""};
-  for (const char* bytes : {"A\n\n NOP\n", "A\r\r NOP\r", "A\r\n\r\n NOP\r\n",
-                            "A\r\n\n NOP\r"}) {
+  for (const char* bytes :
+       {"A\n\n NOP\n", "A\r\r NOP\r", "A\r\n\r\n NOP\r\n", "A\r\n\n NOP\r"}) {
     SCOPED_TRACE(testing::PrintToString(bytes));
     EXPECT_EQ(Texts(bytes), want);
   }
@@ -222,6 +224,7 @@ TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
     const char* src;
     std::vector<ReportedError> errors;
   };
+  // clang-format off
   const Case cases[] = {
       {" NOP\n MOVE D0,D1", "MOVE", "D0", {{0, kMissingEnd}}},
       {" NOP\n END", "END", "", {}},
@@ -231,6 +234,7 @@ TEST_F(SourceReaderTest, LastLineWithoutLineEndIsAssembled) {
       {" NOP\n END\x1Agarbage", "END", "", {}},
       {" NOP\n abcdefghi", "ABCDEFGH", "", {{9, kTooLong}, {0, kMissingEnd}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     sink_.reports.clear();
@@ -335,6 +339,7 @@ TEST_F(SourceFileTest, LineEndsControlZAndLongLinesFromADiskFile) {
     std::string bytes;
     std::vector<std::string> texts;
   };
+  // clang-format off
   const Case cases[] = {
       {"A\n\n NOP\n", {"A", "", " NOP", ""}},
       {"A\r\r NOP\r", {"A", "", " NOP", ""}},
@@ -345,6 +350,7 @@ TEST_F(SourceFileTest, LineEndsControlZAndLongLinesFromADiskFile) {
       {eighty + "yyy\r\nB\r\n", {eighty, "B", ""}},
       {"A\n" + eighty + "yyy", {"A", eighty}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(FileTexts(c.bytes), c.texts);
@@ -361,8 +367,7 @@ TEST_F(SourceFileTest, LargeFileKeepsEveryLine) {
   const std::vector<std::string> texts = FileTexts(bytes);
   ASSERT_EQ(texts.size(), static_cast<std::size_t>(kLines + 1));
   for (int i = 0; i < kLines; ++i) {
-    ASSERT_EQ(texts[static_cast<std::size_t>(i)],
-              " DC.W " + std::to_string(i));
+    ASSERT_EQ(texts[static_cast<std::size_t>(i)], " DC.W " + std::to_string(i));
   }
   EXPECT_EQ(reader_.Line().LineNumber, kLines + 1);
 }

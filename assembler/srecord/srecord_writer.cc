@@ -120,8 +120,8 @@ void SRecordWriter::WriteDataRecord(OutputFile& file) {
   PutHexPair(text + 4, high);
   PutHexPair(text + 6, middle);
   PutHexPair(text + 8, low);
-  const auto sum = static_cast<std::uint8_t>(record_checksum_ + count + high +
-                                             middle + low);
+  const auto sum =
+      static_cast<std::uint8_t>(record_checksum_ + count + high + middle + low);
   const std::size_t end = kDataRecordDigitsStart + 2 * record_byte_count_;
   PutHexPair(text + end, Checksum(sum));
   std::memcpy(text + end + 2, kLineEnd.data(), kLineEnd.size());

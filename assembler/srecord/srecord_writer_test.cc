@@ -56,11 +56,10 @@ class SRecordWriterTest : public ::testing::Test {
 
 TEST_F(SRecordWriterTest, ProgramWithoutCodeIsThreeLinesAndEndOfFileByte) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
-  Line(0, NoAddress());     // a comment
-  Line(0x1000, NoAddress());  // ORG
-  Line(0x1000, ObjectCodeOf(0, 0));   // END: an address but no code
-  EXPECT_EQ(Finish(),
-            "S00B0000544553542E41534DA5\r\nS804000000FB\r\n\r\n\x1A");
+  Line(0, NoAddress());              // a comment
+  Line(0x1000, NoAddress());         // ORG
+  Line(0x1000, ObjectCodeOf(0, 0));  // END: an address but no code
+  EXPECT_EQ(Finish(), "S00B0000544553542E41534DA5\r\nS804000000FB\r\n\r\n\x1A");
 }
 
 TEST_F(SRecordWriterTest, HeaderCarriesTheNameUpToItsZeroOrFifteenChars) {
@@ -68,6 +67,7 @@ TEST_F(SRecordWriterTest, HeaderCarriesTheNameUpToItsZeroOrFifteenChars) {
     std::string_view name;
     const char* header;
   };
+  // clang-format off
   const Case cases[] = {
       {"TEST.ASM", "S00B0000544553542E41534DA5"},
       {"ABCDEFGHIJK.ASM", "S01200004142434445464748494A4B2E41534DDC"},
@@ -77,6 +77,7 @@ TEST_F(SRecordWriterTest, HeaderCarriesTheNameUpToItsZeroOrFifteenChars) {
       {std::string_view("TEST.ASM\0JUNK", 13), "S00B0000544553542E41534DA5"},
       {"", "S0030000FC"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MemoryOutputFile file{FileKind::kText};
     SRecordWriter writer;
@@ -147,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{0x100A,
                  ObjectCodeOf(0x203C1122, 8, 0x33445566, 8, 0x778899AA, 8)},
                 {0x1016, ObjectCodeOf(0x4E71, 4)}},
-               {"S20A00100A203C11223344D5",
-                "S20C0010105566778899AA4E7117"}},
+               {"S20A00100A203C11223344D5", "S20C0010105566778899AA4E7117"}},
         Layout{"OrgGapClosesTheRecord",
                {{0x1000, ObjectCodeOf(0x4E71, 4)},
                 {0x2000, NoAddress()},
@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SRecordWriterTest, FullRecordIsWrittenAtTheEndOfItsLine) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
   Line(0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
-  EXPECT_EQ(file_.Bytes(), std::string(kTestHeader) + "S20800100C33FC123466\r\n");
+  EXPECT_EQ(file_.Bytes(),
+            std::string(kTestHeader) + "S20800100C33FC123466\r\n");
   EXPECT_EQ(Finish(), File({"S20800100C33FC123466", "S20600101056780B"}));
 }
 

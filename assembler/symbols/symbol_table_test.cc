@@ -105,6 +105,7 @@ TEST(SymbolTableTest, DuplicatesAreFlaggedAndTheSortDecidesWhichIsMet) {
     const char* name;
     std::uint32_t value;
   };
+  // clang-format off
   const Case cases[] = {
       {{{"LOOP", 1}, {"LOOP", 2}}, "LOOP", 1},
       {{{"X", 1}, {"X", 2}, {"X", 3}}, "X", 2},
@@ -113,6 +114,7 @@ TEST(SymbolTableTest, DuplicatesAreFlaggedAndTheSortDecidesWhichIsMet) {
       {{{"B", 1}, {"B", 2}, {"A", 0}}, "B", 2},
       {{{"C", 0}, {"D", 1}, {"A", 0}, {"D", 2}, {"B", 0}}, "D", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SymbolTable table;
     for (const auto& [name, value] : c.defined) Define(table, name, value);
@@ -189,9 +191,12 @@ class LiteralTable {
     do {
       mid = (low + high) / 2;
       const int order = mid == 0 ? 1 : key.compare(entries_[mid - 1].first);
-      if (order < 0) high = mid - 1;
-      else if (order > 0) low = mid + 1;
-      else found = true;
+      if (order < 0)
+        high = mid - 1;
+      else if (order > 0)
+        low = mid + 1;
+      else
+        found = true;
     } while (!found && high >= low);
     if (!found) return {false, 0, false};
     const std::string& hit = entries_[mid - 1].first;

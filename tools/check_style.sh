@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Fails when a C++ file is not laid out as .clang-format says, or when a name
+# breaks the naming rules of .clang-tidy. Needs clang-format and clang-tidy
+# (tools/setup.sh installs them); configures build-style/ for the compile
+# commands that clang-tidy reads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard \
+                         -- '*.h' '*.cc')
+else
+  mapfile -t files < <(find . -path './build*' -prune -o \
+                         \( -name '*.h' -o -name '*.cc' \) -print)
+fi
+
+status=0
+if ! clang-format --dry-run --Werror "${files[@]}"; then
+  echo "check_style: lay the files above out with clang-format -i" >&2
+  status=1
+fi
+
+cmake -S . -B build-style -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+      -DCMAKE_BUILD_TYPE=Release -DVASKO_BENCH=ON >/dev/null
+sources=()
+for f in "${files[@]}"; do
+  # The fuzz harness builds with clang's fuzzer only; its names are checked
+  # by eye.
+  [[ $f == *.cc && $f != fuzz/* ]] && sources+=("$f")
+done
+# Headers are checked through the sources that include them. GCC's own
+# warning options mean nothing to clang-tidy's compiler.
+report=$(printf '%s\n' "${sources[@]}" |
+         xargs -P "$(nproc)" -n 8 clang-tidy -p build-style --quiet \
+           --extra-arg=-Wno-unknown-warning-option 2>/dev/null |
+         grep -E '(warning|error):' | sort -u || true)
+if [[ -n $report ]]; then
+  echo "$report" >&2
+  echo "check_style: names break the rules in .clang-tidy" >&2
+  status=1
+fi
+if ((status == 0)); then echo "style: layout and names as the rules say"; fi
+exit $status
