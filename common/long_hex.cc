@@ -37,12 +37,6 @@ void EmitDigits(std::size_t size, std::uint16_t count, Emit emit) {
 
 }  // namespace
 
-std::optional<std::int16_t> LongHexToInt(LongHex n) {
-  const auto v = static_cast<std::int32_t>(n.Value());
-  if (v < -32768 || v > 32767) return std::nullopt;
-  return static_cast<std::int16_t>(v);
-}
-
 bool LongHexToCard(LongHex n, std::uint16_t& w) {
   w = n.Low16();
   return (n.Value() >> 16) == 0;

@@ -66,8 +66,13 @@ constexpr void SubCard(LongHex& n, std::uint16_t w) { n -= LongHex(w); }
 constexpr int CompareLongHex(LongHex a, LongHex b) {
   return a == b ? 0 : a < b ? -1 : 1;
 }
-// n read as signed, when it lies in -32768..32767.
-std::optional<std::int16_t> LongHexToInt(LongHex n);
+// n read as signed, when it lies in -32768..32767. Inline: every immediate
+// and displacement of pass 2 goes through it.
+constexpr std::optional<std::int16_t> LongHexToInt(LongHex n) {
+  const auto v = static_cast<std::int32_t>(n.Value());
+  if (v < -32768 || v > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(v);
+}
 // w := low 16 bits always; true when the upper 16 bits are zero.
 bool LongHexToCard(LongHex n, std::uint16_t& w);
 void AlignWord(LongHex& n);
