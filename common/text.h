@@ -5,6 +5,7 @@
 #define VASKO_COMMON_TEXT_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -50,6 +51,23 @@ constexpr std::array<char, kDecimalField> Decimal6(std::uint16_t value) {
 
 constexpr std::string_view FieldView(const std::array<char, kDecimalField>& f) {
   return std::string_view(f.data(), f.size());
+}
+
+// Eight characters at a time. Every byte of a word equal to c.
+constexpr std::uint64_t EveryByte(char c) {
+  return 0x0101010101010101u * static_cast<unsigned char>(c);
+}
+
+// The high bit of each zero byte of word, and perhaps of bytes after one:
+// the borrow runs towards the later bytes only, so the first flag is exact.
+constexpr std::uint64_t ZeroByteFlags(std::uint64_t word) {
+  return (word - EveryByte(1)) & ~word & EveryByte(static_cast<char>(0x80));
+}
+
+// The position in memory of the first flagged byte, on a little-endian
+// machine (where memory order is significance order); flags is not 0.
+constexpr std::size_t FirstFlaggedByte(std::uint64_t flags) {
+  return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
 }
 
 }  // namespace vasko

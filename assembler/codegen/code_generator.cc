@@ -46,18 +46,13 @@ OpcodeField ReadOpcode(const LabelText& opcode) {
   // On a little-endian machine the first eight characters loaded as one
   // word are already packed; the first zero or "." ends the mnemonic.
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    constexpr std::uint64_t kDots = kOnes * '.';
-    // The high bit of each zero byte, and perhaps of bytes after one: the
-    // borrow runs towards the later bytes only, so the first flag is exact.
-    auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
     std::uint64_t head;
     static_assert(sizeof head < sizeof opcode);
     std::memcpy(&head, opcode.data(), sizeof head);
-    const std::uint64_t flags = zero_flags(head) | zero_flags(head ^ kDots);
+    const std::uint64_t flags =
+        ZeroByteFlags(head) | ZeroByteFlags(head ^ EveryByte('.'));
     if (flags != 0) {
-      const auto n = static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      const std::size_t n = FirstFlaggedByte(flags);
       field.key.head = n == 0 ? 0 : head & (~std::uint64_t{0} >> (64 - 8 * n));
       field.size = SuffixSize(opcode[n] == '.' ? opcode[n + 1] : '\0');
       field.kind = PseudoKind(field.key);

@@ -44,20 +44,15 @@ static_assert(kAddressField <= kBlankRun);
 // the word holding the zero (all of it without one), and returns the text's
 // length.
 std::size_t CopyText(char* out, const std::array<char, kLineBufferSize>& text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
   static_assert(kLineBufferSize % sizeof(std::uint64_t) == 0);
   for (std::size_t i = 0; i < text.size(); i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
     std::memcpy(out + i, &word, sizeof word);
-    // The high bit of each zero byte, and perhaps of bytes after one: the
-    // borrow runs towards the later bytes only, so the first flag is exact.
-    const std::uint64_t flags = (word - kOnes) & ~word & kHighs;
+    const std::uint64_t flags = ZeroByteFlags(word);
     if (flags == 0) continue;
-    // Memory order is significance order only on a little-endian machine.
     if constexpr (std::endian::native == std::endian::little) {
-      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      return i + FirstFlaggedByte(flags);
     }
     while (text[i] != '\0') ++i;
     return i;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/text.h"
+
 namespace vasko {
 
 namespace {
@@ -17,19 +19,13 @@ int CompareNames(const SymbolName& a, const SymbolName& b) {
   // order only on a little-endian machine.
   if constexpr (std::endian::native == std::endian::little) {
     static_assert(kSymbolNameSize == sizeof(std::uint64_t) + 1);
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     std::uint64_t wa;
     std::uint64_t wb;
     std::memcpy(&wa, a.data(), sizeof wa);
     std::memcpy(&wb, b.data(), sizeof wb);
-    // The high bit of each zero byte of a, and perhaps of bytes after one:
-    // the borrow runs towards the later bytes only, so the first is exact.
-    const std::uint64_t zeros = (wa - kOnes) & ~wa & kHighs;
-    const std::uint64_t stops = zeros | (wa ^ wb);
-    const std::size_t i =
-        stops == 0 ? sizeof wa
-                   : static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    // A zero of a or a difference stops the compare.
+    const std::uint64_t stops = ZeroByteFlags(wa) | (wa ^ wb);
+    const std::size_t i = stops == 0 ? sizeof wa : FirstFlaggedByte(stops);
     // At i the names differ, or both hold a zero, or i is the last byte.
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
