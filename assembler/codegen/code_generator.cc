@@ -20,14 +20,27 @@ constexpr std::size_t kStringParts = 3;
 // The three code parts hold at most this many characters of a DC string.
 constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
 
+constexpr std::string_view kSizeLetters = "BWLS";
+
 // The opcode field read once per line and pass: the mnemonic without its
 // size suffix (zeros behind its end, a clean table key), the operation
-// size, and the kind of line.
+// size, whether a suffix was written and whether it names a size, and the
+// kind of line.
 struct OpcodeField {
   PackedMnemonic key;
   std::uint8_t size = kSizeWord;
+  bool suffixed = false;
+  bool suffix_names_size = true;
   LineKind kind = LineKind::kInstruction;
 };
+
+// The suffix after the "." at cut, if any.
+void TakeSuffix(const LabelText& opcode, std::size_t cut, OpcodeField& field) {
+  field.suffixed = cut < opcode.size() && opcode[cut] == '.';
+  if (!field.suffixed) return;
+  const std::string_view text = TextView(opcode);
+  field.suffix_names_size = SuffixIsOneOf(text, cut, text.size(), kSizeLetters);
+}
 
 LineKind PseudoKind(const PackedMnemonic& op) {
   switch (op.head) {
@@ -55,6 +68,7 @@ OpcodeField ReadOpcode(const LabelText& opcode) {
       const std::size_t n = FirstFlaggedByte(flags);
       field.key.head = n == 0 ? 0 : head & (~std::uint64_t{0} >> (64 - 8 * n));
       field.size = SuffixSize(opcode[n] == '.' ? opcode[n + 1] : '\0');
+      TakeSuffix(opcode, n, field);
       field.kind = PseudoKind(field.key);
       return field;
     }
@@ -62,6 +76,7 @@ OpcodeField ReadOpcode(const LabelText& opcode) {
   const std::size_t n =
       FindSizeSuffix(opcode.data(), opcode.size(), field.size);
   field.key = PackMnemonic(std::string_view(opcode.data(), n));
+  TakeSuffix(opcode, n, field);
   field.kind = PseudoKind(field.key);
   return field;
 }
@@ -69,20 +84,6 @@ OpcodeField ReadOpcode(const LabelText& opcode) {
 void AlignForSize(std::uint8_t size, LongHex& location_counter) {
   if (size == kSizeWord) AlignWord(location_counter);
   if (size == kSizeLong) AlignLong(location_counter);
-}
-
-// The opcode's suffix is one of the size letters, alone, or there is none;
-// anything else (".Q", ".", ".LL") names no size.
-bool SuffixNamesASize(const LabelText& opcode) {
-  std::size_t dot = 0;
-  while (dot < opcode.size() && opcode[dot] != '\0' && opcode[dot] != '.') {
-    ++dot;
-  }
-  if (dot == opcode.size() || opcode[dot] == '\0') return true;
-  const char letter = dot + 1 < opcode.size() ? opcode[dot + 1] : '\0';
-  const bool sized =
-      letter == 'B' || letter == 'W' || letter == 'L' || letter == 'S';
-  return sized && (dot + 2 == opcode.size() || opcode[dot + 2] == '\0');
 }
 
 // A DC value fits its size read as signed or as unsigned.
@@ -184,10 +185,9 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
       break;
     case LineKind::kDc:
       AlignForSize(state_.OpSize, location_counter);
-      CardToLongHex(fields.SrcOperand[0] == kQuote
-                        ? StringLength(fields.SrcOperand)
-                        : std::uint16_t{state_.OpSize},
-                    pass_.Advance);
+      pass_.Advance = LongHex(fields.SrcOperand[0] == kQuote
+                                  ? StringLength(fields.SrcOperand)
+                                  : std::uint16_t{state_.OpSize});
       label_value = location_counter;
       break;
     case LineKind::kDs:
@@ -258,9 +258,9 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
   return n;
 }
 
-LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
-                                        LongHex& location_counter,
-                                        ObjectCode& code) {
+void CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
+                                    LongHex& location_counter,
+                                    ObjectCode& code) {
   pass_.Advance = LongHex();
   switch (kind) {
     case LineKind::kOrg:
@@ -307,16 +307,15 @@ LineKind CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
     case LineKind::kEnd: code.AddrDigits = kAddressDigits; break;
     case LineKind::kInstruction: break;
   }
-  return kind;
 }
 
-void CodeGenerator::CheckPseudoOperands(LineKind kind,
+void CodeGenerator::CheckPseudoOperands(LineKind kind, bool suffixed,
+                                        bool suffix_names_size,
                                         const SourceFields& fields) {
   // DC and DS take a size; the others have none (END.W does not even end
   // the source, which only a bare END does).
   const bool sized = kind == LineKind::kDc || kind == LineKind::kDs;
-  if (!SuffixNamesASize(fields.Opcode) ||
-      (!sized && HasSizeSuffix(TextView(fields.Opcode)))) {
+  if (!suffix_names_size || (!sized && suffixed)) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
   // END may name a start address, which the S-records do not carry.
@@ -339,11 +338,14 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   const OpcodeField opcode = ReadOpcode(fields.Opcode);
   state_.OpSize = opcode.size;
   Publish(location_counter);
-  const LineKind kind =
-      PassTwoPseudoOp(opcode.kind, fields.SrcOperand, location_counter, code);
+  const LineKind kind = opcode.kind;
+  PassTwoPseudoOp(kind, fields.SrcOperand, location_counter, code);
   Publish(location_counter);
 
-  if (kind != LineKind::kInstruction) CheckPseudoOperands(kind, fields);
+  if (kind != LineKind::kInstruction) {
+    CheckPseudoOperands(kind, opcode.suffixed, opcode.suffix_names_size,
+                        fields);
+  }
   if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
     SymbolName name = fields.Label;
     name.back() = '\0';
@@ -365,11 +367,11 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     code.AddrDigits = kAddressDigits;
     return;
   }
-  state_.SizeWritten = HasSizeSuffix(TextView(fields.Opcode));
-  if (!SuffixNamesASize(fields.Opcode)) {
+  // A suffix that names no size is reported once, here: the instruction's
+  // own size check is not asked about it.
+  state_.SizeWritten = opcode.suffixed && opcode.suffix_names_size;
+  if (!opcode.suffix_names_size) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
-    // Reported once: the instruction's own size check need not repeat it.
-    state_.SizeWritten = false;
   }
   state_.SrcWritten = fields.SrcOperand[0] != '\0';
   state_.DstWritten = fields.DstOperand[0] != '\0';

@@ -52,13 +52,14 @@ class CodeGenerator {
 
  private:
   // kind: what the opcode field names, decided once for the line.
-  LineKind PassTwoPseudoOp(LineKind kind, const OperandText& src,
-                           LongHex& location_counter, ObjectCode& code);
+  void PassTwoPseudoOp(LineKind kind, const OperandText& src,
+                       LongHex& location_counter, ObjectCode& code);
   // Returns the string's length in bytes.
   std::uint16_t PassTwoString(const OperandText& src, ObjectCode& code);
   // A pseudo-operation uses its one operand (EVEN none) and no suffix but
   // a size; anything more is an error.
-  void CheckPseudoOperands(LineKind kind, const SourceFields& fields);
+  void CheckPseudoOperands(LineKind kind, bool suffixed, bool suffix_names_size,
+                           const SourceFields& fields);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
   bool LookUp(const PackedMnemonic& opcode);
   void Classify(const SourceFields& fields);

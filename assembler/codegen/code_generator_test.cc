@@ -274,6 +274,7 @@ TEST(CodegenPassTwo, PseudoOperationFaults) {
       {"DC.W $10000", {{Field::kSrc, E::kOperandSize}}, "0000", 2},
       {"DC.W 0-32769", {{Field::kSrc, E::kOperandSize}}, "7FFF", 2},
       {"DC.W 1,2", {{Field::kDst, E::kOperandFormat}}, "0001", 2},
+      {"DC.B 'AB',3", {{Field::kDst, E::kOperandFormat}}, "4142", 2},
       {"DS 4,5", {{Field::kDst, E::kOperandFormat}}, "00", 4},
       {"ORG $100,4", {{Field::kDst, E::kOperandFormat}}, "", 0},
       {"EQU 1,2", {{Field::kDst, E::kOperandFormat}}, "00000001", 0},

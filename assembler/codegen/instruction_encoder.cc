@@ -1087,10 +1087,6 @@ RuleSet RulesFor(std::uint16_t format, std::uint16_t operands,
 
 }  // namespace
 
-bool HasSizeSuffix(std::string_view opcode) {
-  return opcode.find('.') != std::string_view::npos;
-}
-
 InstructionEncoder::InstructionEncoder(LineState& state, const SourceLine& line,
                                        ErrorSink& errors)
     : s_(state), line_(line), errors_(errors) {}

@@ -19,9 +19,6 @@
 
 namespace vasko {
 
-// Whether the opcode field names a size (has a "." suffix at all).
-bool HasSizeSuffix(std::string_view opcode);
-
 class InstructionEncoder {
  public:
   InstructionEncoder(LineState& state, const SourceLine& line,

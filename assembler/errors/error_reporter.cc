@@ -39,7 +39,7 @@ void ErrorReporter::ReportError(std::uint16_t column, ErrorCode code) {
   console_.EndLine();
   console_.Write(FieldView(Decimal6(line_.LineNumber)));
   console_.Write(kNumberGap);
-  console_.Write(TextView(line_.LineBuffer));
+  console_.Write(std::string_view(line_.LineBuffer.data(), line_.LineLength));
   console_.EndLine();
 
   console_.Write(kTextIndent);

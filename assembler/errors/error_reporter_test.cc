@@ -24,6 +24,7 @@ class ErrorReporterTest : public ::testing::Test {
   void SetLine(std::uint16_t number, std::string_view text) {
     line_.LineNumber = number;
     SetText(line_.LineBuffer, text);
+    line_.LineLength = static_cast<std::uint16_t>(text.size());
   }
 
   // Runs one report; returns the stop status, or -1 when it returned.

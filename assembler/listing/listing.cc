@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,26 +38,6 @@ constexpr std::array<char, kBlankRun> kBlanks = [] {
 }();
 static_assert(kTextColumn - kAddressField <= kBlankRun);
 static_assert(kAddressField <= kBlankRun);
-
-// Copies whole words of the zero-terminated text to out, up to and with
-// the word holding the zero (all of it without one), and returns the text's
-// length.
-std::size_t CopyText(char* out, const std::array<char, kLineBufferSize>& text) {
-  static_assert(kLineBufferSize % sizeof(std::uint64_t) == 0);
-  for (std::size_t i = 0; i < text.size(); i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    std::memcpy(out + i, &word, sizeof word);
-    const std::uint64_t flags = ZeroByteFlags(word);
-    if (flags == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      return i + FirstFlaggedByte(flags);
-    }
-    while (text[i] != '\0') ++i;
-    return i;
-  }
-  return text.size();
-}
 
 std::size_t PutText(char* out, std::string_view text) {
   std::copy(text.begin(), text.end(), out);
@@ -108,12 +87,11 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
   p = std::max(p, out.data() + kTextColumn);
 
-  // The text is copied eight bytes at a time up to the word that holds its
-  // zero; the line end then goes right after the text, over the rest.
-  const std::size_t length = CopyText(p, line_.LineBuffer);
+  const std::size_t length = line_.LineLength;
   if (length == 0) {
     *p++ = ' ';
   } else {
+    std::memcpy(p, line_.LineBuffer.data(), length);
     p += length;
   }
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());

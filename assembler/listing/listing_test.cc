@@ -34,6 +34,7 @@ class ListingTest : public ::testing::Test {
  protected:
   void List(std::string_view text, std::uint32_t address, ObjectCode code) {
     SetText(line_.LineBuffer, text);
+    line_.LineLength = static_cast<std::uint16_t>(text.size());
     listing_.ListLine(file_, LongHex(address), code);
   }
   // A comment line with the given text.

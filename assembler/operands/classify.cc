@@ -102,15 +102,6 @@ std::uint8_t AbsoluteSizeAt(std::string_view text, const OperandShape& shape) {
   return (after == 'W' || after == 'S') ? kWordSize : kLongSize;
 }
 
-// The text after a "." at cut (up to the end at length) is one letter of
-// sizes, or there is no ".": a suffix such as ".Q" or ".LL" names no size.
-constexpr bool SuffixIsOneOf(std::string_view text, std::size_t cut,
-                             std::size_t length, std::string_view sizes) {
-  if (cut >= length) return true;
-  return length - cut == 2 &&
-         sizes.find(text[cut + 1]) != std::string_view::npos;
-}
-
 // The character at i, or the terminator for any position past the end.
 constexpr char CharAt(std::string_view text, std::size_t i) {
   return i < text.size() ? text[i] : '\0';

@@ -76,6 +76,16 @@ constexpr std::uint8_t SuffixSize(char letter) {
                                           : kWord;
 }
 
+// The text after a "." at cut (up to the end at length) is one of the
+// letters of sizes, alone, or there is no ".": a suffix such as ".Q" or
+// ".LL" names no size.
+constexpr bool SuffixIsOneOf(std::string_view text, std::size_t cut,
+                             std::size_t length, std::string_view sizes) {
+  if (cut >= length) return true;
+  return length - cut == 2 &&
+         sizes.find(text[cut + 1]) != std::string_view::npos;
+}
+
 // Cuts text (zero-terminated within the span) at its first "."; size is 1
 // for B or S after it, 4 for L, else 2.
 void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);

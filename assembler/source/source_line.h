@@ -36,6 +36,8 @@ inline bool IsEndOpcode(const LabelText& opcode) {
 
 struct SourceLine {
   std::array<char, kLineBufferSize> LineBuffer{};  // zero-terminated
+  // The characters before LineBuffer's zero, measured once as it is read.
+  std::uint16_t LineLength = 0;
   std::uint16_t LineNumber = 0;
   // Kept from earlier lines until a line sets them again.
   std::uint16_t OpcodeColumn = 0;

@@ -272,7 +272,9 @@ std::size_t SourceReader::ReadLine(InputFile& source) {
   ++line_.LineNumber;
   // A zero byte read from the file ends the text there.
   static_assert(kMaxLineLength + 16 < kLineBufferSize);
-  return TerminatedLength(line_.LineBuffer.data());
+  line_.LineLength =
+      static_cast<std::uint16_t>(TerminatedLength(line_.LineBuffer.data()));
+  return line_.LineLength;
 }
 
 void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {
