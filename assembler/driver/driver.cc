@@ -174,12 +174,12 @@ class Driver {
 
   void PassOne() {
     pass_.LocationCounter = LongHex();
-    end_of_source_ = false;
+    bool end_of_source = false;
     do {
-      end_of_source_ = reader_.GetLine(*source_file_, errors_, fields_);
+      end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
       codegen_.PassOneLine(pass_.LocationCounter, fields_);
       AdvanceLocation(pass_, pass_.LocationCounter);
-    } while (!end_of_source_ && !IsEndLine(fields_));
+    } while (!end_of_source && !IsEndLine(fields_));
   }
 
   // The error prompt state is kept: an operator who answered it in pass 1
@@ -193,18 +193,18 @@ class Driver {
     pass_.LocationCounter = LongHex();
     errors_.SetErrorCount(0);
     reader_.SetLineNumber(0);
-    end_of_source_ = false;
   }
 
   void PassTwo() {
+    bool end_of_source = false;
     do {
-      end_of_source_ = reader_.GetLine(*source_file_, errors_, fields_);
+      end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
       ObjectCode code;
       codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
       listing_.ListLine(*list_file_, pass_.LocationCounter, code);
       srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter, code);
       AdvanceLocation(pass_, pass_.LocationCounter);
-    } while (!end_of_source_ && !IsEndLine(fields_));
+    } while (!end_of_source && !IsEndLine(fields_));
   }
 
   void Closing() {
@@ -243,7 +243,6 @@ class Driver {
   std::unique_ptr<InputFile> source_file_;
   std::unique_ptr<OutputFile> list_file_;
   std::unique_ptr<OutputFile> srec_file_;
-  bool end_of_source_ = false;
   SourceFields fields_;
   std::uint16_t symbol_count_ = 0;
 };
