@@ -20,8 +20,10 @@ if ! clang-format --dry-run --Werror "${files[@]}"; then
   status=1
 fi
 
+# Without link-time optimisation: clang-tidy's compiler knows not GCC's flags
+# for it.
 cmake -S . -B build-style -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DCMAKE_BUILD_TYPE=Release -DVASKO_BENCH=ON >/dev/null
+      -DCMAKE_BUILD_TYPE=Release -DVASKO_BENCH=ON -DVASKO_LTO=OFF >/dev/null
 sources=()
 for f in "${files[@]}"; do
   # The fuzz harness builds with clang's fuzzer only; its names are checked

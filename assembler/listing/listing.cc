@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "common/text.h"
 
@@ -127,9 +128,10 @@ void Listing::SymbolReferenceTable(OutputFile& file,
 
   int entry = 1;
   for (std::uint32_t k = 1; k <= symbol_count; ++k) {
-    SymbolName name{};
-    LongHex value;
-    symbols_.GetSymbol(static_cast<std::uint16_t>(k), name, value);
+    const std::optional<Symbol> symbol =
+        symbols_.GetSymbol(static_cast<std::uint16_t>(k));
+    const SymbolName name = symbol ? symbol->name : SymbolName{};
+    const LongHex value = symbol ? symbol->value : LongHex();
     std::array<char, kNameField + kNameValueSeparator.size() + kValueDigits +
                          kEntrySeparator.size()>
         out;

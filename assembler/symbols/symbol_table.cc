@@ -41,20 +41,33 @@ int CompareNames(const SymbolName& a, const SymbolName& b) {
   return 0;
 }
 
+// The characters of a zero-terminated name before its zero, packed with the
+// first lowest and zeros behind; nothing for more than eight characters.
+std::optional<std::uint64_t> PackName(const char* name) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < kSymbolNameSize; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0) return packed;
+    if (i == kSymbolNameSize - 1) break;
+    packed |= std::uint64_t{c} << (8 * i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool SymbolTable::DefineSymbol(const SymbolName& name, LongHex value) {
   if (defined_ >= kMaxSymbols) return false;
-  entries_[defined_] = SymbolEntry{name, value};
+  entries_[defined_] = Symbol{name, value};
   ++defined_;
   sorted_ = false;
   return true;
 }
 
 std::uint16_t SymbolTable::SortSymbols() {
-  searchable_ = defined_;
   // Nothing appended since the last sort: the sort would exchange nothing.
   if (sorted_) return defined_;
+  searchable_ = defined_;
   sorted_ = true;
 
   // Shell sort over positions 1..n with gaps halving from (n + 1) / 2. Which
@@ -64,7 +77,7 @@ std::uint16_t SymbolTable::SortSymbols() {
   // rest of the walk down to position 1 would exchange nothing either and
   // is skipped.
   const int count = defined_;
-  auto at = [this](int position) -> SymbolEntry& {
+  auto at = [this](int position) -> Symbol& {
     return entries_[static_cast<std::size_t>(position - 1)];
   };
   for (int gap = (count + 1) / 2; gap > 0; gap /= 2) {
@@ -75,10 +88,11 @@ std::uint16_t SymbolTable::SortSymbols() {
       }
     }
   }
+  BuildIndex();
   return defined_;
 }
 
-std::optional<SymbolValue> SymbolTable::LookupSymbol(const char* name) const {
+std::optional<SymbolValue> SymbolTable::SearchSymbol(const char* name) const {
   if (name == nullptr) return std::nullopt;
 
   SymbolName key{};
@@ -115,12 +129,48 @@ std::optional<SymbolValue> SymbolTable::LookupSymbol(const char* name) const {
   return SymbolValue{entries_[mid - 1].value, duplicate};
 }
 
-void SymbolTable::GetSymbol(std::uint16_t position, SymbolName& name,
-                            LongHex& value) const {
+// Fibonacci hashing: the top bits of the product.
+std::size_t SymbolTable::SlotOf(std::uint64_t key) {
+  constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
+  constexpr int kSlotBits = std::countr_zero(kIndexSlots);
+  return static_cast<std::size_t>((key * kGolden) >> (64 - kSlotBits));
+}
+
+void SymbolTable::BuildIndex() {
+  index_.fill(Slot{});
+  for (std::size_t p = 0; p < searchable_; ++p) {
+    const SymbolName& name = entries_[p].name;
+    // A ninth character that is not a zero: the name is never found.
+    const std::optional<std::uint64_t> key = PackName(name.data());
+    if (!key) continue;
+    std::size_t slot = SlotOf(*key);
+    while (index_[slot].used && index_[slot].name != *key) {
+      slot = (slot + 1) % kIndexSlots;
+    }
+    if (index_[slot].used) continue;  // an earlier equal name
+    const std::optional<SymbolValue> met = SearchSymbol(name.data());
+    // The table is in order after a sort, so the search meets every name
+    // it holds.
+    if (!met) continue;
+    index_[slot] = Slot{*key, met->value, true, met->duplicate};
+  }
+}
+
+std::optional<SymbolValue> SymbolTable::LookupSymbol(const char* name) const {
+  if (name == nullptr) return std::nullopt;
+  const std::optional<std::uint64_t> key = PackName(name);
+  if (!key) return std::nullopt;
+  for (std::size_t slot = SlotOf(*key);; slot = (slot + 1) % kIndexSlots) {
+    const Slot& s = index_[slot];
+    if (!s.used) return std::nullopt;
+    if (s.name == *key) return SymbolValue{s.value, s.duplicate};
+  }
+}
+
+std::optional<Symbol> SymbolTable::GetSymbol(std::uint16_t position) const {
   // Position 0 names no entry.
-  if (position < 1 || position > defined_) return;
-  name = entries_[position - 1].name;
-  value = entries_[position - 1].value;
+  if (position < 1 || position > defined_) return std::nullopt;
+  return entries_[position - 1];
 }
 
 }  // namespace vasko

@@ -41,10 +41,9 @@ std::vector<std::pair<std::string, std::uint32_t>> Contents(
     const SymbolTable& table) {
   std::vector<std::pair<std::string, std::uint32_t>> out;
   for (std::uint16_t p = 1; p <= table.DefinedCount(); ++p) {
-    SymbolName name{};
-    LongHex value;
-    table.GetSymbol(p, name, value);
-    out.emplace_back(std::string(TextView(name)), value.Value());
+    const std::optional<Symbol> symbol = table.GetSymbol(p);
+    out.emplace_back(std::string(TextView(symbol->name)),
+                     symbol->value.Value());
   }
   return out;
 }
@@ -144,21 +143,16 @@ TEST(SymbolTableTest, FiveHundredFitAndTheNextIsRefused) {
   }
 }
 
-TEST(SymbolTableTest, GetSymbolOutsideTheTableLeavesOutputsAlone) {
+TEST(SymbolTableTest, GetSymbolOutsideTheTableGivesNothing) {
   SymbolTable table;
   Define(table, "ONE", 1);
   for (std::uint16_t position : {0, 2, 500, 65535}) {
-    SymbolName name = Name("KEEP");
-    LongHex value(42);
-    table.GetSymbol(position, name, value);
-    EXPECT_EQ(TextView(name), "KEEP") << position;
-    EXPECT_EQ(value.Value(), 42u);
+    EXPECT_FALSE(table.GetSymbol(position)) << position;
   }
-  SymbolName name{};
-  LongHex value;
-  table.GetSymbol(1, name, value);
-  EXPECT_EQ(TextView(name), "ONE");
-  EXPECT_EQ(value.Value(), 1u);
+  const std::optional<Symbol> one = table.GetSymbol(1);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(TextView(one->name), "ONE");
+  EXPECT_EQ(one->value.Value(), 1u);
 }
 
 // The procedure exactly as written: every inner walk continues down to
@@ -239,9 +233,56 @@ TEST(SymbolTableTest, MatchesTheLiteralProcedureOnManyDuplicates) {
           ASSERT_EQ(got.value, want.value) << probe;
           ASSERT_EQ(got.duplicate, want.duplicate) << probe;
         }
+        // The index gives the search's answer for names it lacks too.
+        for (const char* absent : {"", "D", "AAAA", "ABCABCABC", "AB\xC4"}) {
+          ASSERT_FALSE(table.LookupSymbol(absent)) << absent;
+        }
       }
     }
   }
+}
+
+// The index answers exactly as the search it was built with, for names of
+// every length up to the limit, present or not, after sorts at any point.
+TEST(SymbolTableTest, IndexGivesTheAnswerOfTheSearch) {
+  std::mt19937 random(20261225);
+  const std::string letters = "AB\xC4";
+  auto random_name = [&] {
+    std::string name;
+    const int length = 1 + static_cast<int>(random() % 8);
+    for (int c = 0; c < length; ++c) name += letters[random() % 3];
+    return name;
+  };
+  for (int round = 0; round < 20; ++round) {
+    SymbolTable table;
+    const int count = 1 + static_cast<int>(random() % 500);
+    for (int k = 0; k < count; ++k) {
+      Define(table, random_name(), static_cast<std::uint32_t>(k));
+      if (random() % 25 != 0 && k != count - 1) continue;
+      table.SortSymbols();
+      for (int probe = 0; probe < 200; ++probe) {
+        const std::string name = random_name();
+        const std::optional<SymbolValue> want =
+            table.SearchSymbol(name.c_str());
+        const std::optional<SymbolValue> got = table.LookupSymbol(name.c_str());
+        ASSERT_EQ(got.has_value(), want.has_value()) << name;
+        if (!want) continue;
+        ASSERT_EQ(got->value, want->value) << name;
+        ASSERT_EQ(got->duplicate, want->duplicate) << name;
+      }
+    }
+  }
+}
+
+// A stored name with a ninth character is never met, by either way.
+TEST(SymbolTableTest, StoredNameWithANinthCharacterIsNeverFound) {
+  SymbolTable table;
+  SymbolName long_name{};
+  for (char& c : long_name) c = 'N';
+  ASSERT_TRUE(table.DefineSymbol(long_name, LongHex(1)));
+  table.SortSymbols();
+  EXPECT_FALSE(table.SearchSymbol("NNNNNNNN"));
+  EXPECT_FALSE(table.LookupSymbol("NNNNNNNN"));
 }
 
 }  // namespace
