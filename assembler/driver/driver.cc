@@ -56,7 +56,7 @@ constexpr std::string_view kSrecIsSource =
 constexpr std::string_view kSrecIsList =
     "Srec File would overwrite List File : ";
 
-// name := head followed by tail, cut to the array.
+// The name becomes head followed by tail, cut to the array.
 void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
   std::size_t n = 0;
   for (std::string_view part : {head, tail}) {
@@ -115,9 +115,13 @@ class Driver {
   void Dialogue() {
     console_.EndLine();
     console_.Write(kPrompt);
-    SetText(source_name_, console_.ReadFileName());
+    FileName typed{};
+    SetText(typed, console_.ReadFileName());
     console_.EndLine();
-    DeriveFileNames(source_name_, list_name_, srec_name_);
+    const FileNames names = DeriveFileNames(typed);
+    source_name_ = names.SourceName;
+    list_name_ = names.ListName;
+    srec_name_ = names.SrecName;
     console_.EndLine();
     Line(kSourceLabel, TextView(source_name_));
     Line(kListLabel, TextView(list_name_));
@@ -249,10 +253,10 @@ class Driver {
 
 }  // namespace
 
-void DeriveFileNames(FileName& source_name, FileName& list_name,
-                     FileName& srec_name) {
-  list_name.fill('\0');
-  srec_name.fill('\0');
+FileNames DeriveFileNames(const FileName& typed) {
+  FileNames names;
+  FileName& source_name = names.SourceName;
+  source_name = typed;
   // Position of the last '.'; 0 also stands for none, since a leading '.'
   // starts no extension.
   std::size_t dot = 0;
@@ -274,8 +278,9 @@ void DeriveFileNames(FileName& source_name, FileName& list_name,
   } else {
     stem = stem.substr(0, dot);
   }
-  SetJoined(list_name, stem, kListExtension);
-  SetJoined(srec_name, stem, kSrecExtension);
+  SetJoined(names.ListName, stem, kListExtension);
+  SetJoined(names.SrecName, stem, kSrecExtension);
+  return names;
 }
 
 int RunVasko(Console& console, FileSystem& files) {

@@ -16,12 +16,18 @@ inline constexpr int kStatusErrors = 1;
 // A file name: zero-terminated when shorter than the array, none when full.
 using FileName = std::array<char, kFileNameLength>;
 
-// Upper-cases sourceName up to its first blank (where it is cut), completes
-// it with ".ASM" when it has no extension of its own, and derives the
-// listing (".LST") and S-record (".S") names; every result keeps at most
-// kFileNameLength characters.
-void DeriveFileNames(FileName& source_name, FileName& list_name,
-                     FileName& srec_name);
+// The three files of one assembly.
+struct FileNames {
+  FileName SourceName{};
+  FileName ListName{};
+  FileName SrecName{};
+};
+
+// The typed name upper-cased up to its first blank (where it is cut) and
+// completed with ".ASM" when it has no extension of its own, and the
+// listing (".LST") and S-record (".S") names derived from it; every name
+// keeps at most kFileNameLength characters.
+FileNames DeriveFileNames(const FileName& typed);
 
 // One whole assembly. Returns kStatusClean or kStatusErrors; every stop
 // throws ProgramStop (status kStopStatus) after its message.

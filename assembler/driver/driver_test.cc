@@ -28,16 +28,12 @@ class DeriveFileNamesTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(DeriveFileNamesTest, DerivesAllThreeNames) {
   const NameCase& c = GetParam();
-  FileName source{};
-  FileName list{};
-  FileName srec{};
-  SetText(source, c.typed);
-  SetText(list, "GARBAGE");
-  SetText(srec, "GARBAGE");
-  DeriveFileNames(source, list, srec);
-  EXPECT_EQ(TextView(source), c.source);
-  EXPECT_EQ(TextView(list), c.list);
-  EXPECT_EQ(TextView(srec), c.srec);
+  FileName typed{};
+  SetText(typed, c.typed);
+  const FileNames names = DeriveFileNames(typed);
+  EXPECT_EQ(TextView(names.SourceName), c.source);
+  EXPECT_EQ(TextView(names.ListName), c.list);
+  EXPECT_EQ(TextView(names.SrecName), c.srec);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,12 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(DeriveFileNames, StopsAtAZeroInsideTheArray) {
-  FileName source{'a', 'b', '\0', 'c', '.', 'd'};
-  FileName list{};
-  FileName srec{};
-  DeriveFileNames(source, list, srec);
-  EXPECT_EQ(TextView(source), "AB.ASM");
-  EXPECT_EQ(TextView(list), "AB.LST");
+  const FileName typed{'a', 'b', '\0', 'c', '.', 'd'};
+  const FileNames names = DeriveFileNames(typed);
+  EXPECT_EQ(TextView(names.SourceName), "AB.ASM");
+  EXPECT_EQ(TextView(names.ListName), "AB.LST");
 }
 
 // Injects failures into the real file system: a source that cannot be
