@@ -94,23 +94,16 @@ std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
   return static_cast<std::size_t>(mixed >> 56) % kIndexSlots;
 }
 
-bool OpcodeTable::LookupOpcode(const PackedMnemonic& name, std::uint16_t column,
-                               std::uint16_t& base_word,
-                               std::uint16_t& format_flags,
-                               std::uint16_t& operand_flags,
-                               ErrorSink& errors) const {
+std::optional<OpcodeRecord> OpcodeTable::LookupOpcode(
+    const PackedMnemonic& name, std::uint16_t column, ErrorSink& errors) const {
   for (std::size_t slot = SlotOf(name); index_[slot].used;
        slot = (slot + 1) % kIndexSlots) {
     if (!(index_[slot].name == name)) continue;
     if (index_[slot].entry == kNotFound) break;
-    const OpcodeRecord& entry = entries_[index_[slot].entry];
-    base_word = entry.BaseWord;
-    format_flags = entry.FormatFlags;
-    operand_flags = entry.OperandFlags;
-    return true;
+    return entries_[index_[slot].entry];
   }
   errors.ReportError(column, ErrorCode::kNoSuchOpcode);
-  return false;
+  return std::nullopt;
 }
 
 std::size_t OpcodeTable::SearchOpcode(const MnemonicKey& mnemonic) const {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/error_code.h"
@@ -50,20 +51,11 @@ class OpcodeTable {
   // Takes these records as the loaded table, in the order given.
   void InstallTable(const std::array<OpcodeRecord, kOpcodeCount>& entries);
 
-  // The entry that the binary search finds for a 9-character key (compared
-  // up to its terminator); on a miss reports kNoSuchOpcode at column, leaves
-  // the outputs untouched and returns false.
-  bool LookupOpcode(const MnemonicKey& mnemonic, std::uint16_t column,
-                    std::uint16_t& base_word, std::uint16_t& format_flags,
-                    std::uint16_t& operand_flags, ErrorSink& errors) const {
-    return LookupOpcode(
-        PackMnemonic(std::string_view(mnemonic.data(), mnemonic.size())),
-        column, base_word, format_flags, operand_flags, errors);
-  }
-  // The same for a key packed by the caller.
-  bool LookupOpcode(const PackedMnemonic& mnemonic, std::uint16_t column,
-                    std::uint16_t& base_word, std::uint16_t& format_flags,
-                    std::uint16_t& operand_flags, ErrorSink& errors) const;
+  // The entry that the binary search finds for the key; on a miss reports
+  // kNoSuchOpcode at column.
+  std::optional<OpcodeRecord> LookupOpcode(const PackedMnemonic& mnemonic,
+                                           std::uint16_t column,
+                                           ErrorSink& errors) const;
 
   // The binary search itself, halving over records 1 to 118: the position
   // (from 0) of the entry it meets, or kNotFound. LookupOpcode gives its

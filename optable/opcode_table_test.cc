@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,6 +25,15 @@ MnemonicKey Key(std::string_view name) {
   return key;
 }
 
+// The lookup of a key as the table file holds it, packed as code
+// generation packs the opcode field.
+std::optional<OpcodeRecord> Find(const OpcodeTable& table,
+                                 const MnemonicKey& key, std::uint16_t column,
+                                 ErrorSink& errors) {
+  return table.LookupOpcode(
+      PackMnemonic(std::string_view(key.data(), key.size())), column, errors);
+}
+
 // A working folder, a program folder ("A:") and a data folder ("B:").
 class OpcodeTableTest : public ::testing::Test {
  protected:
@@ -43,12 +53,10 @@ class OpcodeTableTest : public ::testing::Test {
   }
 
   std::uint16_t LoadedMark() {
-    std::uint16_t base = 0, format = 0, operand = 0;
     RecordingErrors sink;
-    if (!table_.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink)) {
-      return 0;
-    }
-    return base;
+    const std::optional<OpcodeRecord> found =
+        Find(table_, Key("ABCD"), 1, sink);
+    return found ? found->BaseWord : 0;
   }
 
   // Loads, and returns the stop status or -1 when the load went through.
@@ -73,13 +81,12 @@ TEST_F(OpcodeTableTest, FindsEveryEntryWithItsThreeWords) {
   EXPECT_EQ(console_.Output(), "");
   RecordingErrors sink;
   for (const OpcodeRecord& row : OpcodeRows()) {
-    std::uint16_t base = 0xDEAD, format = 0xDEAD, operand = 0xDEAD;
-    EXPECT_TRUE(
-        table_.LookupOpcode(row.Mnemonic, 9, base, format, operand, sink))
-        << TextView(row.Mnemonic);
-    EXPECT_EQ(base, row.BaseWord) << TextView(row.Mnemonic);
-    EXPECT_EQ(format, row.FormatFlags) << TextView(row.Mnemonic);
-    EXPECT_EQ(operand, row.OperandFlags) << TextView(row.Mnemonic);
+    const std::optional<OpcodeRecord> found =
+        Find(table_, row.Mnemonic, 9, sink);
+    ASSERT_TRUE(found) << TextView(row.Mnemonic);
+    EXPECT_EQ(found->BaseWord, row.BaseWord) << TextView(row.Mnemonic);
+    EXPECT_EQ(found->FormatFlags, row.FormatFlags) << TextView(row.Mnemonic);
+    EXPECT_EQ(found->OperandFlags, row.OperandFlags) << TextView(row.Mnemonic);
   }
   EXPECT_TRUE(sink.reports.empty());
 }
@@ -106,17 +113,16 @@ TEST_F(OpcodeTableTest, NeighboursAreToldApart) {
   // clang-format on
   RecordingErrors sink;
   for (const Case& c : cases) {
-    std::uint16_t base = 0, format = 0, operand = 0;
-    ASSERT_TRUE(
-        table_.LookupOpcode(Key(c.name), 1, base, format, operand, sink))
-        << c.name;
-    EXPECT_EQ(base, c.base) << c.name;
-    EXPECT_EQ(format, c.format) << c.name;
-    EXPECT_EQ(operand, c.operand) << c.name;
+    const std::optional<OpcodeRecord> found =
+        Find(table_, Key(c.name), 1, sink);
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(found->BaseWord, c.base) << c.name;
+    EXPECT_EQ(found->FormatFlags, c.format) << c.name;
+    EXPECT_EQ(found->OperandFlags, c.operand) << c.name;
   }
 }
 
-TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
+TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndFindsNothing) {
   dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
   // clang-format off
@@ -129,13 +135,7 @@ TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndLeavesOutputs) {
   std::uint16_t column = 10;
   for (const char* name : misses) {
     RecordingErrors sink;
-    std::uint16_t base = 0x1111, format = 0x2222, operand = 0x3333;
-    EXPECT_FALSE(
-        table_.LookupOpcode(Key(name), column, base, format, operand, sink))
-        << name;
-    EXPECT_EQ(base, 0x1111) << name;
-    EXPECT_EQ(format, 0x2222) << name;
-    EXPECT_EQ(operand, 0x3333) << name;
+    EXPECT_FALSE(Find(table_, Key(name), column, sink)) << name;
     ASSERT_EQ(sink.reports.size(), 1u) << name;
     EXPECT_EQ(sink.reports[0].column, column);
     EXPECT_EQ(sink.reports[0].code, ErrorCode::kNoSuchOpcode);
@@ -147,17 +147,15 @@ TEST_F(OpcodeTableTest, KeyIsComparedUpToItsTerminatorOnly) {
   dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes());
   ASSERT_EQ(Load(), -1);
   RecordingErrors sink;
-  std::uint16_t base = 0, format = 0, operand = 0;
   const MnemonicKey with_rubbish = {'R', 'T', 'S', '\0', 'X',
                                     'Y', 'Z', 'W', 'V'};
-  EXPECT_TRUE(
-      table_.LookupOpcode(with_rubbish, 1, base, format, operand, sink));
-  EXPECT_EQ(base, 0x4E75);
+  const std::optional<OpcodeRecord> found = Find(table_, with_rubbish, 1, sink);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->BaseWord, 0x4E75);
   // Nine characters and no terminator: no name is that long.
   const MnemonicKey unterminated = {'M', 'O', 'V', 'E', 'M',
                                     'M', 'M', 'M', 'M'};
-  EXPECT_FALSE(
-      table_.LookupOpcode(unterminated, 1, base, format, operand, sink));
+  EXPECT_FALSE(Find(table_, unterminated, 1, sink));
   EXPECT_EQ(sink.reports.size(), 1u);
 }
 
@@ -225,10 +223,7 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
     EXPECT_EQ(console.Output(), c.message);
     // Not even the rows that were there.
     RecordingErrors sink;
-    std::uint16_t base = 7, format = 7, operand = 7;
-    EXPECT_FALSE(
-        table.LookupOpcode(Key("ABCD"), 1, base, format, operand, sink));
-    EXPECT_EQ(base, 7);
+    EXPECT_FALSE(Find(table, Key("ABCD"), 1, sink));
   }
 }
 
@@ -261,12 +256,10 @@ TEST_F(OpcodeTableTest, SearchProbesTheRecordsOfTheHalvingOverOneTo118) {
     dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes(rows));
     ASSERT_EQ(Load(), -1);
     RecordingErrors sink;
-    std::uint16_t base = 0, format = 0, operand = 0;
-    EXPECT_EQ(table_.LookupOpcode(Key(c.key), 1, base, format, operand, sink),
-              c.found)
-        << c.key << " at " << c.record;
-    if (c.found) {
-      EXPECT_EQ(base, c.record) << c.key;
+    const std::optional<OpcodeRecord> found = Find(table_, Key(c.key), 1, sink);
+    EXPECT_EQ(found.has_value(), c.found) << c.key << " at " << c.record;
+    if (c.found && found) {
+      EXPECT_EQ(found->BaseWord, c.record) << c.key;
     }
   }
 }
@@ -280,9 +273,9 @@ TEST_F(OpcodeTableTest, NameHeldTwiceIsFoundWhereTheFirstProbeMeetsIt) {
   dir_.WriteFile("work/OPCODE.DAT", OpcodeFileBytes(rows));
   ASSERT_EQ(Load(), -1);
   RecordingErrors sink;
-  std::uint16_t base = 0, format = 0, operand = 0;
-  ASSERT_TRUE(table_.LookupOpcode(Key("NOP"), 1, base, format, operand, sink));
-  EXPECT_EQ(base, 59);
+  const std::optional<OpcodeRecord> found = Find(table_, Key("NOP"), 1, sink);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->BaseWord, 59);
 }
 
 TEST_F(OpcodeTableTest, LongerFileUsesItsFirstRecords) {
@@ -352,21 +345,17 @@ TEST(OpcodeIndex, GivesTheAnswerOfTheSearchOnRandomTablesAndNames) {
     for (const MnemonicKey& key : keys) {
       const std::size_t expected = table.SearchOpcode(key);
       RecordingErrors sink;
-      std::uint16_t base = 0xAAAA, format = 0xBBBB, operand = 0xCCCC;
-      const bool found =
-          table.LookupOpcode(key, 9, base, format, operand, sink);
+      const std::optional<OpcodeRecord> found = Find(table, key, 9, sink);
       const std::string shown(key.data(), key.size());
-      ASSERT_EQ(found, expected != OpcodeTable::kNotFound)
+      ASSERT_EQ(found.has_value(), expected != OpcodeTable::kNotFound)
           << "round " << round << " key " << shown;
       if (found) {
-        ASSERT_EQ(base, expected + 1) << "round " << round << " key " << shown;
-        EXPECT_EQ(format, rows[expected].FormatFlags);
-        EXPECT_EQ(operand, rows[expected].OperandFlags);
+        ASSERT_EQ(found->BaseWord, expected + 1)
+            << "round " << round << " key " << shown;
+        EXPECT_EQ(found->FormatFlags, rows[expected].FormatFlags);
+        EXPECT_EQ(found->OperandFlags, rows[expected].OperandFlags);
         EXPECT_TRUE(sink.reports.empty());
       } else {
-        EXPECT_EQ(base, 0xAAAA);
-        EXPECT_EQ(format, 0xBBBB);
-        EXPECT_EQ(operand, 0xCCCC);
         ASSERT_EQ(sink.reports.size(), 1u);
         EXPECT_EQ(sink.reports[0].column, 9);
         EXPECT_EQ(sink.reports[0].code, ErrorCode::kNoSuchOpcode);

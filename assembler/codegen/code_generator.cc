@@ -13,7 +13,7 @@ namespace vasko {
 namespace {
 
 constexpr char kQuote = '\'';
-constexpr std::uint16_t kEquDigits = 8;
+// DS shows the zero byte it writes at its address.
 constexpr std::uint16_t kDsDigits = 2;
 constexpr std::uint16_t kPartDigits = 8;
 constexpr std::size_t kStringParts = 3;
@@ -73,10 +73,10 @@ OpcodeField ReadOpcode(const LabelText& opcode) {
       return field;
     }
   }
-  const std::size_t n =
-      FindSizeSuffix(opcode.data(), opcode.size(), field.size);
-  field.key = PackMnemonic(std::string_view(opcode.data(), n));
-  TakeSuffix(opcode, n, field);
+  const SizeSuffix suffix = FindSizeSuffix(opcode.data(), opcode.size());
+  field.size = suffix.size;
+  field.key = PackMnemonic(std::string_view(opcode.data(), suffix.cut));
+  TakeSuffix(opcode, suffix.cut, field);
   field.kind = PseudoKind(field.key);
   return field;
 }
@@ -122,10 +122,8 @@ CodeGenerator::CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
       errors_(errors),
       encoder_(state_, line, errors) {}
 
-void CodeGenerator::Evaluate(const OperandText& text, LongHex& result) {
-  LongHex value;
-  evaluator_.Evaluate(TextView(text), value);
-  result = value;
+LongHex CodeGenerator::Evaluate(const OperandText& text) {
+  return evaluator_.Evaluate(TextView(text));
 }
 
 void CodeGenerator::NotePassOneValue(const LongHex& value) {
@@ -148,16 +146,20 @@ LongHex CodeGenerator::HoldToPassOne(const LongHex& value) {
 }
 
 bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
-  return opcodes_.LookupOpcode(opcode, line_.OpcodeColumn, state_.OpWord,
-                               state_.FormatFlags, state_.OperandFlags,
-                               errors_);
+  const std::optional<OpcodeRecord> entry =
+      opcodes_.LookupOpcode(opcode, line_.OpcodeColumn, errors_);
+  if (!entry) return false;
+  state_.OpWord = entry->BaseWord;
+  state_.FormatFlags = entry->FormatFlags;
+  state_.OperandFlags = entry->OperandFlags;
+  return true;
 }
 
 void CodeGenerator::Classify(const SourceFields& fields) {
   state_.Src.column = line_.SrcColumn;
   state_.Dst.column = line_.DstColumn;
-  classifier_.ClassifyOperand(fields.SrcOperand, state_.Src);
-  classifier_.ClassifyOperand(fields.DstOperand, state_.Dst);
+  state_.Src = classifier_.ClassifyOperand(fields.SrcOperand, state_.Src);
+  state_.Dst = classifier_.ClassifyOperand(fields.DstOperand, state_.Dst);
 }
 
 void CodeGenerator::PassOneLine(LongHex& location_counter,
@@ -174,13 +176,13 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   Publish(location_counter);
   switch (kind) {
     case LineKind::kOrg:
-      Evaluate(fields.SrcOperand, location_counter);
+      location_counter = Evaluate(fields.SrcOperand);
       NotePassOneValue(location_counter);
       AlignWord(location_counter);
       label_value = location_counter;
       break;
     case LineKind::kEqu:
-      Evaluate(fields.SrcOperand, label_value);
+      label_value = Evaluate(fields.SrcOperand);
       NotePassOneValue(label_value);
       break;
     case LineKind::kDc:
@@ -191,7 +193,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
       label_value = location_counter;
       break;
     case LineKind::kDs:
-      Evaluate(fields.SrcOperand, pass_.Advance);
+      pass_.Advance = Evaluate(fields.SrcOperand);
       NotePassOneValue(pass_.Advance);
       if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
       label_value = location_counter;
@@ -264,23 +266,21 @@ void CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
   pass_.Advance = LongHex();
   switch (kind) {
     case LineKind::kOrg:
-      Evaluate(src, location_counter);
-      location_counter = HoldToPassOne(location_counter);
+      location_counter = HoldToPassOne(Evaluate(src));
       AlignWord(location_counter);
       break;
     case LineKind::kEqu:
-      Evaluate(src, code.Code2);
-      code.Code2 = HoldToPassOne(code.Code2);
-      code.Digits2 = kEquDigits;
+      code.Shows = LineShows::kValue;
+      code.Value = HoldToPassOne(Evaluate(src));
       break;
     case LineKind::kDc:
       AlignForSize(state_.OpSize, location_counter);
       Publish(location_counter);
-      code.AddrDigits = kAddressDigits;
+      code.Shows = LineShows::kAddress;
       if (src[0] == kQuote) {
         pass_.Advance = LongHex(PassTwoString(src, code));
       } else {
-        Evaluate(src, code.Code2);
+        code.Code2 = Evaluate(src);
         if (!FitsDataSize(code.Code2, state_.OpSize)) {
           errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
         }
@@ -289,22 +289,21 @@ void CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
       }
       break;
     case LineKind::kDs:
-      Evaluate(src, pass_.Advance);
-      pass_.Advance = HoldToPassOne(pass_.Advance);
+      pass_.Advance = HoldToPassOne(Evaluate(src));
       // A negative count would move the next line back over bytes already
       // written: it reserves nothing.
       if (IsNegative(pass_.Advance)) {
         errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
         pass_.Advance = LongHex();
       }
-      code.AddrDigits = kAddressDigits;
+      code.Shows = LineShows::kAddress;
       code.Code2 = LongHex();
       // DS 0 reserves nothing: a zero byte there would land on the next
       // line's first byte.
       code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
       break;
     case LineKind::kEven: AlignWord(location_counter); break;
-    case LineKind::kEnd: code.AddrDigits = kAddressDigits; break;
+    case LineKind::kEnd: code.Shows = LineShows::kAddress; break;
     case LineKind::kInstruction: break;
   }
 }
@@ -331,7 +330,7 @@ void CodeGenerator::CheckPseudoOperands(LineKind kind, bool suffixed,
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& location_counter, ObjectCode& code) {
   pass_.Advance = LongHex();
-  code.AddrDigits = 0;
+  code.Shows = LineShows::kNothing;
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
 
@@ -364,7 +363,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   Classify(fields);
   if (!known) {
     // Listed with its address, no code, as pass 1 gave it no bytes.
-    code.AddrDigits = kAddressDigits;
+    code.Shows = LineShows::kAddress;
     return;
   }
   // A suffix that names no size is reported once, here: the instruction's
@@ -375,7 +374,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   }
   state_.SrcWritten = fields.SrcOperand[0] != '\0';
   state_.DstWritten = fields.DstOperand[0] != '\0';
-  code.AddrDigits = kAddressDigits;
+  code.Shows = LineShows::kAddress;
   ForceShortJump(state_);
   const InstructionLayout layout = LayoutInstruction(state_);
   encoder_.Encode(layout, location_counter, TextView(fields.SrcOperand),

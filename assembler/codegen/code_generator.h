@@ -63,7 +63,7 @@ class CodeGenerator {
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
   bool LookUp(const PackedMnemonic& opcode);
   void Classify(const SourceFields& fields);
-  void Evaluate(const OperandText& text, LongHex& result);
+  LongHex Evaluate(const OperandText& text);
   // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the
   // value of one that met an undefined symbol, and pass 2 holds that line to
   // it, reporting when the now defined symbol gives another value.

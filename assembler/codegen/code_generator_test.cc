@@ -83,7 +83,7 @@ TEST(CodegenPassOne, LabelBeforeInstructionAlignment) {
 TEST(CodegenPassOne, OrgAlignsToWord) {
   const auto r = Assemble({" ORG $101", " NOP"});
   EXPECT_EQ(r[1].address, 0x102u);
-  EXPECT_EQ(r[0].code.AddrDigits, 0);
+  EXPECT_EQ(r[0].code.Shows, LineShows::kNothing);
 }
 
 TEST(CodegenPassOne, DcAlignsBySize) {
@@ -147,7 +147,7 @@ TEST(CodegenPassOne, UnknownMnemonic) {
   EXPECT_EQ(r[2].errors, std::vector<ReportedError>{no_such});
   EXPECT_EQ(r[2].pass1Advance, 0u);
   EXPECT_EQ(r[2].pass2Advance, 0u);
-  EXPECT_EQ(r[2].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[2].code.Shows, LineShows::kAddress);
   EXPECT_EQ(r[2].Text(), "");
   EXPECT_EQ(r[2].address, 8u);
   EXPECT_EQ(r[3].address, 8u);
@@ -156,7 +156,7 @@ TEST(CodegenPassOne, UnknownMnemonic) {
 
 TEST(CodegenPassTwo, EquListsValueWithoutAddress) {
   const auto r = Assemble({" NOP", "X EQU 5"});
-  EXPECT_EQ(r[1].code.AddrDigits, 0);
+  EXPECT_EQ(r[1].code.Shows, LineShows::kValue);
   EXPECT_EQ(r[1].Text(), "00000005");
   EXPECT_EQ(r[1].pass2Advance, 0u);
   // An EQU label is never compared with the location counter.
@@ -166,11 +166,11 @@ TEST(CodegenPassTwo, EquListsValueWithoutAddress) {
 TEST(CodegenPassTwo, OrgAndEvenListNothing) {
   const auto r = Assemble({" ORG $2000", " NOP", " ORG $2001", " DC.B 1",
                            " EVEN", " NOP", " ORG *+4", " NOP"});
-  EXPECT_EQ(r[0].code.AddrDigits, 0);
+  EXPECT_EQ(r[0].code.Shows, LineShows::kNothing);
   EXPECT_EQ(r[0].Text(), "");
   EXPECT_EQ(r[1].address, 0x2000u);
   EXPECT_EQ(r[3].address, 0x2002u);
-  EXPECT_EQ(r[4].code.AddrDigits, 0);
+  EXPECT_EQ(r[4].code.Shows, LineShows::kNothing);
   EXPECT_EQ(r[5].address, 0x2004u);
   // "*" is the address before the ORG.
   EXPECT_EQ(r[7].address, 0x200Au);
@@ -195,7 +195,7 @@ TEST(CodegenPassTwo, DcStrings) {
     SCOPED_TRACE(std::string(c.line));
     const auto r = Assemble({" " + std::string(c.line)});
     EXPECT_EQ(r[0].Text(), c.code);
-    EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+    EXPECT_EQ(r[0].code.Shows, LineShows::kAddress);
     EXPECT_TRUE(r[0].errors.empty());
     EXPECT_EQ(r[0].EmittedBytes(), r[0].pass1Advance);
   }
@@ -214,7 +214,7 @@ TEST(CodegenPassTwo, DcStringWithoutClosingQuote) {
 TEST(CodegenPassTwo, DcStringOfElevenCharacters) {
   const auto r = Assemble({" DC.B 'ABCDEFGHIJK'"});
   EXPECT_EQ(r[0].Text(), "414243 44454647 48494A4B");
-  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].code.Shows, LineShows::kAddress);
   EXPECT_EQ(r[0].errors,
             r[0].Resolve({{Field::kSrc, E::kIdentifierTooLong, 13}}));
   EXPECT_EQ(r[0].EmittedBytes(), r[0].pass1Advance);
@@ -306,7 +306,7 @@ TEST(CodegenPassTwo, PseudoOperationFaults) {
 
 TEST(CodegenPassTwo, DsListsOneZeroByte) {
   const auto r = Assemble({" DS 10", " NOP"});
-  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].code.Shows, LineShows::kAddress);
   EXPECT_EQ(r[0].Text(), "00");
   EXPECT_EQ(r[0].pass2Advance, 10u);
   EXPECT_EQ(r[1].address, 10u);
@@ -314,7 +314,7 @@ TEST(CodegenPassTwo, DsListsOneZeroByte) {
 
 TEST(CodegenPassTwo, DsZeroEmitsNoByte) {
   const auto r = Assemble({" DS 0", " NOP"});
-  EXPECT_EQ(r[0].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[0].code.Shows, LineShows::kAddress);
   EXPECT_EQ(r[0].Text(), "");
   EXPECT_EQ(r[1].address, 0u);
   EXPECT_EQ(r[1].Text(), "4E71");
@@ -322,7 +322,7 @@ TEST(CodegenPassTwo, DsZeroEmitsNoByte) {
 
 TEST(CodegenPassTwo, EndListsAddressOnly) {
   const auto r = Assemble({" NOP", " END"});
-  EXPECT_EQ(r[1].code.AddrDigits, kAddressDigits);
+  EXPECT_EQ(r[1].code.Shows, LineShows::kAddress);
   EXPECT_EQ(r[1].Text(), "");
   EXPECT_EQ(r[1].address, 2u);
   EXPECT_EQ(r[1].pass2Advance, 0u);
@@ -331,7 +331,7 @@ TEST(CodegenPassTwo, EndListsAddressOnly) {
 TEST(CodegenPassTwo, EmptyOpcodeHasNoAddress) {
   const auto r = Assemble({" NOP", "; comment", "", "L"});
   for (int i = 1; i < 4; ++i) {
-    EXPECT_EQ(r[i].code.AddrDigits, 0);
+    EXPECT_EQ(r[i].code.Shows, LineShows::kNothing);
     EXPECT_EQ(r[i].Text(), "");
     EXPECT_EQ(r[i].pass2Advance, 0u);
   }

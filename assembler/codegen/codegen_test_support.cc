@@ -55,6 +55,11 @@ struct Assembly {
 
 std::string LineResult::Text() const {
   std::string out;
+  // The listing shows an EQU's value in eight digits where code would be.
+  if (code.Shows == LineShows::kValue) {
+    AppendDigits(out, code.Value, 8);
+    return out;
+  }
   AppendDigits(out, code.Code1, code.Digits1);
   AppendDigits(out, code.Code2, code.Digits2);
   AppendDigits(out, code.Code3, code.Digits3);

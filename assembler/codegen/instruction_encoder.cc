@@ -634,13 +634,15 @@ void Movem(Encoding& e) {
   switch (e.layout.Mask) {
     case MaskFrom::kSrc:
       e.EncodeEA(dst, kForbidMovemToMemory);
-      RegisterMask(e.srcText, dst.mode == Mode::kPreDecrement, e.line.SrcColumn,
-                   e.mask, e.Errors());
+      e.mask = RegisterMask(e.srcText, dst.mode == Mode::kPreDecrement,
+                            e.line.SrcColumn, e.Errors())
+                   .value_or(e.mask);
       break;
     case MaskFrom::kDst:
       e.EncodeEA(src, kForbidMovemToRegisters);
-      RegisterMask(e.dstText, src.mode == Mode::kPreDecrement, e.line.DstColumn,
-                   e.mask, e.Errors());
+      e.mask = RegisterMask(e.dstText, src.mode == Mode::kPreDecrement,
+                            e.line.DstColumn, e.Errors())
+                   .value_or(e.mask);
       e.s.OpWord |= kMovemToRegisters;
       break;
     case MaskFrom::kNone: e.Refuse(src, ErrorCode::kOperandFormat); break;

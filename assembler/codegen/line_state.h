@@ -10,7 +10,7 @@
 
 namespace vasko {
 
-// Operation sizes as TakeSizeSuffix gives them.
+// Operation sizes, as a size suffix gives them.
 inline constexpr std::uint8_t kSizeByte = 1;
 inline constexpr std::uint8_t kSizeWord = 2;
 inline constexpr std::uint8_t kSizeLong = 4;

@@ -9,14 +9,21 @@
 
 namespace vasko {
 
-inline constexpr std::uint16_t kAddressDigits = 6;
+// What the listing shows of a line before its text; only a line that shows
+// its address has code.
+enum class LineShows : std::uint8_t {
+  kNothing,  // comments, empty lines, ORG, EVEN
+  kAddress,  // the address and the code
+  kValue,    // EQU: the value defined, no address
+};
 
 // The code is the Digits1 low digits of Code1, then Digits2 of Code2, then
 // Digits3 of Code3, each most significant first: at most 24 digits.
 struct ObjectCode {
-  std::uint16_t AddrDigits = 0;  // 0: no address shown; else 6
+  LineShows Shows = LineShows::kNothing;
   LongHex Code1, Code2, Code3;
   std::uint16_t Digits1 = 0, Digits2 = 0, Digits3 = 0;
+  LongHex Value;  // kValue
 };
 
 }  // namespace vasko

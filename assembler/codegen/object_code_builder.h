@@ -16,7 +16,7 @@ inline ObjectCode ObjectCodeOf(std::uint32_t c1, std::uint16_t d1,
                                std::uint32_t c2 = 0, std::uint16_t d2 = 0,
                                std::uint32_t c3 = 0, std::uint16_t d3 = 0) {
   ObjectCode code;
-  code.AddrDigits = kAddressDigits;
+  code.Shows = LineShows::kAddress;
   code.Code1 = LongHex(c1);
   code.Digits1 = d1;
   code.Code2 = LongHex(c2);
@@ -26,9 +26,17 @@ inline ObjectCode ObjectCodeOf(std::uint32_t c1, std::uint16_t d1,
   return code;
 }
 
-// The same code on a line that shows no address (a comment, EQU or ORG).
+// The same code on a line that shows no address (a comment or ORG).
 inline ObjectCode WithoutAddress(ObjectCode code) {
-  code.AddrDigits = 0;
+  code.Shows = LineShows::kNothing;
+  return code;
+}
+
+// An EQU line: its value, no address.
+inline ObjectCode ValueOf(std::uint32_t value) {
+  ObjectCode code;
+  code.Shows = LineShows::kValue;
+  code.Value = LongHex(value);
   return code;
 }
 

@@ -214,7 +214,8 @@ class Driver {
   void Closing() {
     Line(kEndingSRecord);
     srecords_.FinishSRecordFile(*srec_file_);
-    errors_.ErrorSummary(*list_file_);
+    errors_.ErrorSummary();
+    listing_.ErrorSummary(*list_file_, errors_.ErrorCount());
     listing_.SymbolReferenceTable(*list_file_, symbol_count_);
     Line(kClosingFiles);
     CloseFiles();

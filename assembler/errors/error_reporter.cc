@@ -16,19 +16,6 @@ constexpr std::string_view kFirstPrompt =
 constexpr std::string_view kOperatorStop = "Assembly Terminated by Operator.";
 constexpr std::string_view kTooMany = "Too many errors!";
 constexpr std::string_view kTerminated = "Assembly Terminated.";
-constexpr std::string_view kEndOfAssembly = "--->  END OF ASSEMBLY";
-constexpr std::string_view kCountLead = "--->  ";
-constexpr std::string_view kCountTail = " ASSEMBLY ERROR(S).";
-constexpr char kFormFeed = 12;
-
-void WriteFileText(OutputFile& file, std::string_view text) {
-  for (const char c : text) file.WriteChar(c);
-}
-
-void WriteFileLineEnd(OutputFile& file) {
-  file.WriteChar('\r');
-  file.WriteChar('\n');
-}
 
 }  // namespace
 
@@ -86,28 +73,15 @@ void ErrorReporter::ReportError(std::uint16_t column, ErrorCode code) {
   }
 }
 
-void ErrorReporter::ErrorSummary(OutputFile& list_file) {
-  const auto count = Decimal6(error_count_);
-
+void ErrorReporter::ErrorSummary() {
   console_.EndLine();
   console_.EndLine();
   console_.Write(kEndOfAssembly);
   console_.EndLine();
-  console_.Write(kCountLead);
-  console_.Write(FieldView(count));
-  console_.Write(kCountTail);
+  console_.Write(kErrorCountLead);
+  console_.Write(FieldView(Decimal6(error_count_)));
+  console_.Write(kErrorCountTail);
   console_.EndLine();
-
-  WriteFileLineEnd(list_file);
-  WriteFileLineEnd(list_file);
-  WriteFileText(list_file, kEndOfAssembly);
-  WriteFileLineEnd(list_file);
-  WriteFileText(list_file, kCountLead);
-  WriteFileText(list_file, FieldView(count));
-  WriteFileText(list_file, kCountTail);
-  WriteFileLineEnd(list_file);
-  // The symbol reference table that follows starts on a fresh page.
-  list_file.WriteChar(kFormFeed);
 }
 
 }  // namespace vasko

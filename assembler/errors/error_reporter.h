@@ -5,6 +5,7 @@
 #define VASKO_ASSEMBLER_ERRORS_ERROR_REPORTER_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "assembler/source/source_line.h"
 #include "common/error_code.h"
@@ -15,17 +16,22 @@ namespace vasko {
 // More errors than this in one pass stop the assembly.
 inline constexpr std::uint16_t kMaxErrors = 500;
 
+// The summary, on the console and in the listing: the first line, then the
+// count between these two.
+inline constexpr std::string_view kEndOfAssembly = "--->  END OF ASSEMBLY";
+inline constexpr std::string_view kErrorCountLead = "--->  ";
+inline constexpr std::string_view kErrorCountTail = " ASSEMBLY ERROR(S).";
+
 class ErrorReporter final : public ErrorSink {
  public:
   ErrorReporter(Console& console, const SourceLine& line);
 
   void ReportError(std::uint16_t column, ErrorCode code) override;
-  // The totals on the console and, character by character, in the listing.
-  void ErrorSummary(OutputFile& list_file);
+  // The totals on the console; the listing writes its own copy.
+  void ErrorSummary();
 
   std::uint16_t ErrorCount() const { return error_count_; }
   void SetErrorCount(std::uint16_t count) { error_count_ = count; }
-  bool FirstError() const { return first_error_; }
 
  private:
   Console& console_;

@@ -84,7 +84,6 @@ TEST_F(ErrorReporterTest, CaretStandsUnderTheColumn) {
             "No such op-code\n" +
                 std::string(kPrompt) + "\n");
   EXPECT_EQ(reporter_.ErrorCount(), 1);
-  EXPECT_FALSE(reporter_.FirstError());
 }
 
 TEST_F(ErrorReporterTest, ColumnOneIsUnderTheSecondCharacter) {
@@ -157,7 +156,6 @@ TEST_F(ErrorReporterTest, SymbolTableFullStopsWithoutWaitingOrCounting) {
             "Assembly Terminated.\n");
   EXPECT_EQ(console_.KeysWaited(), 0);
   EXPECT_EQ(reporter_.ErrorCount(), 0);
-  EXPECT_TRUE(reporter_.FirstError());
 }
 
 class ControlCTest : public ErrorReporterTest {
@@ -225,18 +223,12 @@ TEST_F(ErrorReporterTest, TheLimitIsPerPass) {
 }
 
 TEST_F(ErrorReporterTest, SummaryWithoutErrors) {
-  MemoryOutputFile list;
   console_.Write("last echo");
-  reporter_.ErrorSummary(list);
+  reporter_.ErrorSummary();
   EXPECT_EQ(console_.Output(),
             "last echo\n\n"
             "--->  END OF ASSEMBLY\n"
             "--->       0 ASSEMBLY ERROR(S).\n");
-  EXPECT_EQ(list.Bytes(),
-            "\r\n\r\n"
-            "--->  END OF ASSEMBLY\r\n"
-            "--->       0 ASSEMBLY ERROR(S).\r\n"
-            "\f");
 }
 
 TEST_F(ErrorReporterTest, SummaryCountsTheErrorsOfTheLastPass) {
@@ -245,17 +237,11 @@ TEST_F(ErrorReporterTest, SummaryCountsTheErrorsOfTheLastPass) {
   reporter_.SetErrorCount(0);  // pass 2 begins
   for (int i = 0; i < 17; ++i) Report(0, ErrorCode::kOperandFormat);
   console_.ClearOutput();
-  MemoryOutputFile list;
-  reporter_.ErrorSummary(list);
+  reporter_.ErrorSummary();
   EXPECT_EQ(console_.Output(),
             "\n\n"
             "--->  END OF ASSEMBLY\n"
             "--->      17 ASSEMBLY ERROR(S).\n");
-  EXPECT_EQ(list.Bytes(),
-            "\r\n\r\n"
-            "--->  END OF ASSEMBLY\r\n"
-            "--->      17 ASSEMBLY ERROR(S).\r\n"
-            "\f");
 }
 
 // The reader echoes each line before the reporter shows its errors.

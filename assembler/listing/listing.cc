@@ -15,7 +15,10 @@ namespace {
 constexpr char kFormFeed = 12;
 constexpr std::string_view kLineEnd = "\r\n";
 // Address (6 digits) and two blanks, or eight blanks.
+constexpr std::uint16_t kAddressDigits = 6;
 constexpr std::size_t kAddressField = 8;
+// An EQU's value, where the code would stand.
+constexpr std::uint16_t kValueDigits = 8;
 constexpr std::uint16_t kMaxPartDigits = 8;
 constexpr std::size_t kMaxCodeDigits = 3 * kMaxPartDigits;
 // The source text starts in column 31 unless the code runs past it.
@@ -26,7 +29,6 @@ constexpr std::string_view kTableHeading =
     "         * * * Symbolic Reference Table * * *";
 constexpr std::size_t kNameField = 9;  // name and its blank padding
 constexpr std::string_view kNameValueSeparator = " : ";
-constexpr std::uint16_t kValueDigits = 8;
 constexpr std::string_view kEntrySeparator = " | ";
 constexpr int kEntriesPerLine = 3;
 
@@ -71,7 +73,7 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
                        kLineBufferSize + kLineEnd.size()>
       out;
   char* p = out.data();
-  if (code.AddrDigits != 0) {
+  if (code.Shows == LineShows::kAddress) {
     PutHexDigits(p, location_counter, kAddressDigits);
     std::memcpy(p + kAddressDigits, kBlanks.data(),
                 kAddressField - kAddressDigits);
@@ -79,10 +81,14 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
     std::memcpy(p, kBlanks.data(), kAddressField);
   }
   p += kAddressField;
-  // Most lines have one part of code or none.
-  if (code.Digits1 != 0) p += PutHexDigits(p, code.Code1, code.Digits1);
-  if (code.Digits2 != 0) p += PutHexDigits(p, code.Code2, code.Digits2);
-  if (code.Digits3 != 0) p += PutHexDigits(p, code.Code3, code.Digits3);
+  if (code.Shows == LineShows::kValue) {
+    p += PutHexDigits(p, code.Value, kValueDigits);
+  } else if (code.Shows == LineShows::kAddress) {
+    // Most lines have one part of code or none.
+    if (code.Digits1 != 0) p += PutHexDigits(p, code.Code1, code.Digits1);
+    if (code.Digits2 != 0) p += PutHexDigits(p, code.Code2, code.Digits2);
+    if (code.Digits3 != 0) p += PutHexDigits(p, code.Code3, code.Digits3);
+  }
   // Fill to the text column; a code that runs past it is followed by the
   // text directly, which overwrites these blanks.
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
@@ -118,9 +124,28 @@ void Listing::CountLine(OutputFile& file) {
   file.WriteBlock(out.data(), n);
 }
 
+void Listing::ErrorSummary(OutputFile& file, std::uint16_t error_count) {
+  std::array<char, 2 * kLineEnd.size() + kEndOfAssembly.size() +
+                       kErrorCountLead.size() + kDecimalField +
+                       kErrorCountTail.size() + 2 * kLineEnd.size() + 1>
+      out;
+  std::size_t n = 0;
+  n += PutText(&out[n], kLineEnd);
+  n += PutText(&out[n], kLineEnd);
+  n += PutText(&out[n], kEndOfAssembly);
+  n += PutText(&out[n], kLineEnd);
+  n += PutText(&out[n], kErrorCountLead);
+  n += PutText(&out[n], FieldView(Decimal6(error_count)));
+  n += PutText(&out[n], kErrorCountTail);
+  n += PutText(&out[n], kLineEnd);
+  // The symbol reference table that follows starts on a fresh page.
+  out[n++] = kFormFeed;
+  file.WriteBlock(out.data(), n);
+}
+
 void Listing::SymbolReferenceTable(OutputFile& file,
                                    std::uint16_t symbol_count) {
-  // The error summary before the table has already ended its page.
+  // The error summary before the table has ended its page.
   page_line_ = 1;
   ++page_number_;
   file.WriteText(kTableHeading);

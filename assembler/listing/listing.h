@@ -1,6 +1,6 @@
-// The listing file: the title, one line per pass-2 source line with its
-// address and object code, pages of 54 counted lines, and the symbol
-// reference table.
+// The listing file, every byte of it: the title, one line per pass-2 source
+// line with its address and object code (or an EQU's value), pages of 54
+// counted lines, the error summary and the symbol reference table.
 #ifndef VASKO_ASSEMBLER_LISTING_LISTING_H_
 #define VASKO_ASSEMBLER_LISTING_LISTING_H_
 
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "assembler/codegen/object_code.h"
+#include "assembler/errors/error_reporter.h"
 #include "assembler/source/source_line.h"
 #include "assembler/symbols/symbol_table.h"
 #include "common/long_hex.h"
@@ -33,6 +34,8 @@ class Listing {
   // generation stored it field by field, and wait for those stores.
   void ListLine(OutputFile& file, LongHex location_counter,
                 const ObjectCode& code);
+  // The error count of pass 2 after the last line; ends the page.
+  void ErrorSummary(OutputFile& file, std::uint16_t error_count);
   // Ends the file's last page with a form feed.
   void SymbolReferenceTable(OutputFile& file, std::uint16_t symbol_count);
 

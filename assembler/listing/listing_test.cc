@@ -78,7 +78,7 @@ TEST_F(ListingTest, LineLayout) {
       {"comment", 0, kNoCode, "* a comment",
        Blanks(30) + "* a comment\r\n"},
       {"empty line", 0x1234, kNoCode, "", Blanks(30) + " \r\n"},
-      {"equ value without address", 0, WithoutAddress(ObjectCodeOf(5, 8)),
+      {"equ value without address", 0, ValueOf(5),
        "X       EQU     5",
        Blanks(8) + "00000005" + Blanks(14) + "X       EQU     5\r\n"},
       {"ds zero byte", 0x2000, ObjectCodeOf(0, 0, 0, 2), "        DS      10",
@@ -140,6 +140,21 @@ TEST_F(ListingTest, FiftyFourthLineCompletesThePageAndWritesTheNextHeading) {
   EXPECT_EQ(file_.Bytes().find("Page      3"), std::string::npos);
   ListComment("*");
   EXPECT_TRUE(file_.Bytes().ends_with(PageHeading(3)));
+}
+
+TEST_F(ListingTest, ErrorSummaryEndsItsPage) {
+  const struct {
+    std::uint16_t count;
+    const char* field;
+  } cases[] = {{0, "     0"}, {17, "    17"}, {65535, " 65535"}};
+  for (const auto& c : cases) {
+    file_.Clear();
+    listing_.ErrorSummary(file_, c.count);
+    EXPECT_EQ(file_.Bytes(), std::string("\r\n\r\n"
+                                         "--->  END OF ASSEMBLY\r\n"
+                                         "--->  ") +
+                                 c.field + " ASSEMBLY ERROR(S).\r\n\f");
+  }
 }
 
 TEST_F(ListingTest, EmptySymbolTable) {

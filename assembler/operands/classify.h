@@ -1,12 +1,11 @@
 // Operand addressing-mode analysis: the textual classification of an operand
 // into a mode with its fields (values evaluated in pass 2 only), the size of
-// its extension words, and the cutting of size suffixes.
+// its extension words, and where size suffixes cut a text.
 #ifndef VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 #define VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "assembler/location/pass_state.h"
@@ -22,31 +21,41 @@ class OperandClassifier {
   OperandClassifier(Evaluator& evaluator, const PassState& pass,
                     ErrorSink& errors);
 
-  // op.column must be set by the caller; errors are reported there and
-  // leave op.mode kNoOperand. mode and indexKind are reset on entry, then
-  // only the fields of the mode found are set (value in pass 2 only); the
-  // rest keep what they held. The text ends at a zero character or the end
-  // of the view, at most 20 characters are read, and it is not changed.
-  void ClassifyOperand(std::string_view text, OperandInfo& op);
+  // The operand's mode and the fields that mode uses (value in pass 2
+  // only). op is the record this one replaces, with the column set: mode
+  // and indexKind are reset, the fields the mode does not use keep what op
+  // held (the encoder of a refused line may still read them). Errors are
+  // reported at op.column and give kNoOperand. The text ends at a zero
+  // character or the end of the view, at most 20 characters are read, and
+  // it is not changed.
+  OperandInfo ClassifyOperand(std::string_view text, OperandInfo op);
   // An operand field as split: an absent operand is settled here, without
   // a look at the rest of the field.
-  void ClassifyOperand(const OperandText& text, OperandInfo& op) {
+  OperandInfo ClassifyOperand(const OperandText& text, OperandInfo op) {
     if (text[0] == '\0') {
       op.mode = OperandMode::kNoOperand;
       op.indexKind = kIndexNone;
-      return;
+      return op;
     }
-    ClassifyOperand(std::string_view(text.data(), text.size()), op);
+    return ClassifyOperand(std::string_view(text.data(), text.size()), op);
   }
 
-  // 2 or 4, from the suffix step of the last classification.
-  std::uint8_t AbsoluteSize() const { return absolute_size_; }
-
  private:
+  struct Shape;
+  // The steps of the classification, in the order they are tried; each
+  // returns whether it settled the operand.
+  bool Immediate(const Shape& shape, OperandInfo& op);
+  static bool Register(const Shape& shape, OperandInfo& op);
+  bool Indirect(const Shape& shape, OperandInfo& op);
+  bool BaseRegister(const Shape& shape, OperandInfo& op);
+  static bool RegisterList(const Shape& shape, OperandInfo& op);
+  void Absolute(const Shape& shape, OperandInfo& op);
+  // op becomes kNoOperand, with the error reported at its column.
+  void Fail(OperandInfo& op, ErrorCode code);
+
   Evaluator& evaluator_;
   const PassState& pass_;
   ErrorSink& errors_;
-  std::uint8_t absolute_size_ = 4;
 };
 
 // The bytes of the operand's extension words. A register list has one word:
@@ -86,22 +95,20 @@ constexpr bool SuffixIsOneOf(std::string_view text, std::size_t cut,
          sizes.find(text[cut + 1]) != std::string_view::npos;
 }
 
-// Cuts text (zero-terminated within the span) at its first "."; size is 1
-// for B or S after it, 4 for L, else 2.
-void TakeSizeSuffix(std::span<char> text, std::uint8_t& size);
-// The same on a text that stays as it is (ending at a zero or after
-// capacity characters): returns where the cut falls, the text's length when
-// there is no ".".
-inline std::size_t FindSizeSuffix(const char* text, std::size_t capacity,
-                                  std::uint8_t& size) {
+// Where a text (ending at a zero or after capacity characters) is cut by a
+// size suffix, its first ".", and the size the suffix gives: 1 for B or S
+// after it, 4 for L, else 2. Without a "." the cut is the text's length.
+struct SizeSuffix {
+  std::size_t cut = 0;
+  std::uint8_t size = 2;
+};
+inline SizeSuffix FindSizeSuffix(const char* text, std::size_t capacity) {
   std::size_t i = 0;
   for (; i < capacity && text[i] != '\0'; ++i) {
     if (text[i] != '.') continue;
-    size = SuffixSize(i + 1 < capacity ? text[i + 1] : '\0');
-    return i;
+    return {i, SuffixSize(i + 1 < capacity ? text[i + 1] : '\0')};
   }
-  size = SuffixSize('\0');
-  return i;
+  return {i, SuffixSize('\0')};
 }
 
 }  // namespace vasko

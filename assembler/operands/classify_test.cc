@@ -37,7 +37,6 @@ struct ClassifyCase {
   std::uint32_t value = kKeptValue;  // in pass 2
   ErrorCode error = kNone;           // at the operand's column
   int undefined = 0;                 // "Undefined Symbol" reports in pass 2
-  std::uint8_t absoluteSize = 4;
 };
 
 // Every case as classified in pass 2 (LocationCounter 1000, no symbols).
@@ -51,8 +50,7 @@ const ClassifyCase kCases[] = {
     {.text = "A0", .mode = M::kAddrReg, .reg = 0},
     {.text = "D8", .mode = M::kAbsLong, .value = 0, .undefined = 1},
     {.text = "A9", .mode = M::kAbsLong, .value = 0, .undefined = 1},
-    {.text = "D0.W", .mode = M::kAbsShort, .value = 0, .undefined = 1,
-     .absoluteSize = 2},
+    {.text = "D0.W", .mode = M::kAbsShort, .value = 0, .undefined = 1},
     {.text = "SR", .mode = M::kStatusReg},
     {.text = "CCR", .mode = M::kCondCodeReg},
     {.text = "USP", .mode = M::kUserStackPtr},
@@ -76,8 +74,7 @@ const ClassifyCase kCases[] = {
     {.text = "4(A0", .mode = M::kDisplacement, .reg = 0, .value = 4},
     {.text = "-2(SP)", .mode = M::kDisplacement, .reg = 7,
      .value = 0xFFFFFFFE},
-    {.text = "4(A0).W", .mode = M::kDisplacement, .reg = 0, .value = 4,
-     .absoluteSize = 2},
+    {.text = "4(A0).W", .mode = M::kDisplacement, .reg = 0, .value = 4},
     {.text = "0(PC)", .mode = M::kPcDisplacement, .value = 0},
     {.text = "*(PC)", .mode = M::kPcDisplacement, .value = 0x1000},
     {.text = "$10(A8)", .mode = M::kNoOperand, .value = 0x10,
@@ -128,10 +125,8 @@ const ClassifyCase kCases[] = {
     {.text = "X+(A0)", .mode = M::kAbsLong, .value = 0, .undefined = 2},
     // Absolute; short only by suffix.
     {.text = "$1234", .mode = M::kAbsLong, .value = 0x1234},
-    {.text = "$1234.W", .mode = M::kAbsShort, .value = 0x1234,
-     .absoluteSize = 2},
-    {.text = "$1234.S", .mode = M::kAbsShort, .value = 0x1234,
-     .absoluteSize = 2},
+    {.text = "$1234.W", .mode = M::kAbsShort, .value = 0x1234},
+    {.text = "$1234.S", .mode = M::kAbsShort, .value = 0x1234},
     {.text = "$1234.L", .mode = M::kAbsLong, .value = 0x1234},
     // A suffix that names no size.
     {.text = "$1234.X", .mode = M::kNoOperand, .value = 0x1234,
@@ -174,8 +169,7 @@ class ClassifyTest : public ::testing::Test {
     op.indexReg = kKeptIndexReg;
     op.indexSize = kKeptIndexSize;
     op.indexKind = kIndexAddress;  // cleared on entry
-    classifier_.ClassifyOperand(text, op);
-    return op;
+    return classifier_.ClassifyOperand(text, op);
   }
 
   SymbolTable symbols_;
@@ -208,7 +202,6 @@ TEST_F(ClassifyTest, PassTwoGivesModesFieldsValuesAndErrors) {
         ReportedError{kSrcColumn, E::kUndefinedSymbol});
     if (c.error != kNone) expected.push_back({kOperandColumn, c.error});
     EXPECT_EQ(sink_.reports, expected) << c.text;
-    EXPECT_EQ(classifier_.AbsoluteSize(), c.absoluteSize) << c.text;
   }
 }
 
@@ -221,7 +214,6 @@ TEST_F(ClassifyTest, PassOneGivesTheSameModesWithoutEvaluating) {
     std::vector<ReportedError> expected;
     if (c.error != kNone) expected.push_back({kOperandColumn, c.error});
     EXPECT_EQ(sink_.reports, expected) << c.text;
-    EXPECT_EQ(classifier_.AbsoluteSize(), c.absoluteSize) << c.text;
   }
 }
 
@@ -269,13 +261,18 @@ TEST_F(ClassifyTest, EvaluatesSymbolsInPassTwo) {
   EXPECT_TRUE(sink_.reports.empty());
 }
 
-TEST_F(ClassifyTest, EmptyOperandKeepsTheLastAbsoluteSize) {
-  Classify("$10.W");
-  EXPECT_EQ(classifier_.AbsoluteSize(), 2);
-  EXPECT_EQ(Classify("").mode, M::kNoOperand);
-  EXPECT_EQ(classifier_.AbsoluteSize(), 2);
-  Classify("D0");
-  EXPECT_EQ(classifier_.AbsoluteSize(), 4);
+TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
+  OperandInfo previous;
+  previous.column = kOperandColumn;
+  previous.mode = M::kIndexed;
+  previous.indexKind = kIndexData;
+  previous.reg = kKeptReg;
+  const OperandInfo op = classifier_.ClassifyOperand(OperandText{}, previous);
+  EXPECT_EQ(op.mode, M::kNoOperand);
+  EXPECT_EQ(op.indexKind, kIndexNone);
+  EXPECT_EQ(op.reg, kKeptReg);
+  EXPECT_EQ(op.column, kOperandColumn);
+  EXPECT_TRUE(sink_.reports.empty());
 }
 
 TEST_F(ClassifyTest, ReadsOnlyUpToTheZeroOrTheEndOfTheView) {
@@ -316,40 +313,34 @@ TEST(ExtensionBytesTest, GivesTheExtensionWordsOfEachKind) {
   }
 }
 
-TEST(TakeSizeSuffixTest, CutsAtTheFirstDotAndGivesTheSize) {
+TEST(FindSizeSuffixTest, CutsAtTheFirstDotAndGivesTheSize) {
   const struct {
     std::string_view text;
-    std::string_view cut;
+    std::size_t cut;
     std::uint8_t size;
   } cases[] = {
-      {"MOVE.L", "MOVE", 4}, {"BRA.S", "BRA", 1},  {"MOVE", "MOVE", 2},
-      {"MOVE.Q", "MOVE", 2}, {"ADD.B", "ADD", 1},  {"MOVE.W", "MOVE", 2},
-      {"X.", "X", 2},        {"A.B.L", "A", 1},    {".L", "", 4},
-      {"", "", 2},           {"(A0.L)", "(A0", 4},
+      {"MOVE.L", 4, 4}, {"BRA.S", 3, 1},  {"MOVE", 4, 2},   {"MOVE.Q", 4, 2},
+      {"ADD.B", 3, 1},  {"MOVE.W", 4, 2}, {"X.", 1, 2},     {"A.B.L", 1, 1},
+      {".L", 0, 4},     {"", 0, 2},       {"(A0.L)", 3, 4},
   };
   for (const auto& c : cases) {
     std::array<char, 9> text{};
     std::copy(c.text.begin(), c.text.end(), text.begin());
-    std::uint8_t size = 0;
-    TakeSizeSuffix(text, size);
-    EXPECT_EQ(std::string_view(text.data()), c.cut) << c.text;
-    EXPECT_EQ(size, c.size) << c.text;
+    const SizeSuffix suffix = FindSizeSuffix(text.data(), text.size());
+    EXPECT_EQ(suffix.cut, c.cut) << c.text;
+    EXPECT_EQ(suffix.size, c.size) << c.text;
   }
 }
 
-TEST(TakeSizeSuffixTest, StaysWithinATextThatFillsItsArray) {
-  std::array<char, 5> full{'B', 'R', 'A', '.', 'S'};
-  std::uint8_t size = 0;
-  TakeSizeSuffix(full, size);
-  EXPECT_EQ(size, 1);
-  EXPECT_EQ(full[3], '\0');
-  std::array<char, 4> dot_last{'B', 'R', 'A', '.'};
-  TakeSizeSuffix(dot_last, size);
-  EXPECT_EQ(size, 2);
-  std::array<char, 4> none{'M', 'O', 'V', 'E'};
-  TakeSizeSuffix(none, size);
-  EXPECT_EQ(size, 2);
-  EXPECT_EQ(std::string_view(none.data(), 4), "MOVE");
+TEST(FindSizeSuffixTest, StaysWithinATextThatFillsItsArray) {
+  const std::array<char, 5> full{'B', 'R', 'A', '.', 'S'};
+  EXPECT_EQ(FindSizeSuffix(full.data(), full.size()).cut, 3u);
+  EXPECT_EQ(FindSizeSuffix(full.data(), full.size()).size, 1);
+  const std::array<char, 4> dot_last{'B', 'R', 'A', '.'};
+  EXPECT_EQ(FindSizeSuffix(dot_last.data(), dot_last.size()).size, 2);
+  const std::array<char, 4> none{'M', 'O', 'V', 'E'};
+  EXPECT_EQ(FindSizeSuffix(none.data(), none.size()).cut, 4u);
+  EXPECT_EQ(FindSizeSuffix(none.data(), none.size()).size, 2);
 }
 
 }  // namespace

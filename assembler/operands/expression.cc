@@ -32,7 +32,7 @@ Evaluator::Evaluator(SymbolTable& symbols, const PassState& pass,
                      const SourceLine& line, ErrorSink& errors)
     : symbols_(symbols), pass_(pass), line_(line), errors_(errors) {}
 
-void Evaluator::Evaluate(std::string_view text, LongHex& result) {
+LongHex Evaluator::Evaluate(std::string_view text) {
   const std::size_t length = TextLength(
       text.data(), text.size() < kOperandLength ? text.size() : kOperandLength);
   LongHex sum;
@@ -66,7 +66,7 @@ void Evaluator::Evaluate(std::string_view text, LongHex& result) {
     if (stop == '\0') break;
     pending = stop;
   }
-  result = sum;
+  return sum;
 }
 
 void Evaluator::EvaluateTerm(TermText& term, LongHex& value) {

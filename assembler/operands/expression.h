@@ -23,7 +23,7 @@ class Evaluator {
   // text: at most 20 characters, ending at a zero character or the end of
   // the view; anything past the 20th is ignored. Symbol errors are reported
   // at SrcColumn. In pass 1 every symbol term re-sorts the table first.
-  void Evaluate(std::string_view text, LongHex& result);
+  LongHex Evaluate(std::string_view text);
   // False when the last Evaluate met a symbol it could not find, so that
   // its result may differ once the symbol is defined.
   bool Resolved() const { return resolved_; }

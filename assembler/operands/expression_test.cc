@@ -34,9 +34,7 @@ class EvaluateTest : public ::testing::Test {
   }
   void Sort() { symbols_.SortSymbols(); }
   std::uint32_t Value(std::string_view text) {
-    LongHex result(0x5A5A5A5A);
-    evaluator_.Evaluate(text, result);
-    return result.Value();
+    return evaluator_.Evaluate(text).Value();
   }
   std::vector<ReportedError> Undefined(int count) const {
     return std::vector<ReportedError>(

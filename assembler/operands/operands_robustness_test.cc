@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -20,7 +21,6 @@ constexpr int kTexts = 20000;
 constexpr std::size_t kMaxText = 20;
 constexpr std::uint16_t kOperandColumn = 23;
 constexpr std::uint16_t kSrcColumn = 30;
-constexpr std::uint16_t kUntouched = 0xA5A5;
 // Characters that reach the deeper paths more often than random bytes do.
 constexpr std::string_view kOperandAlphabet = "AD07SPC()+-/.,#'$%*WLBX19";
 
@@ -55,8 +55,7 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
                  << "text #" << n << " pass two " << pass.PassTwo);
 
     sink.reports.clear();
-    LongHex value;
-    evaluator.Evaluate(text, value);
+    evaluator.Evaluate(text);
     for (const ReportedError& e : sink.reports) {
       EXPECT_EQ(e.column, kSrcColumn);
       EXPECT_TRUE(e.code == ErrorCode::kUndefinedSymbol ||
@@ -64,12 +63,10 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
     }
 
     sink.reports.clear();
-    OperandInfo op;
-    op.column = kOperandColumn;
-    classifier.ClassifyOperand(text, op);
+    OperandInfo blank;
+    blank.column = kOperandColumn;
+    const OperandInfo op = classifier.ClassifyOperand(text, blank);
     EXPECT_LE(ModeNumber(op.mode), ModeNumber(OperandMode::kNoOperand));
-    EXPECT_TRUE(classifier.AbsoluteSize() == 2 ||
-                classifier.AbsoluteSize() == 4);
     int operand_errors = 0;
     for (const ReportedError& e : sink.reports) {
       if (IsOperandError(e.code)) {
@@ -98,21 +95,19 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
 
     for (bool reversed : {false, true}) {
       sink.reports.clear();
-      std::uint16_t mask = kUntouched;
-      RegisterMask(text, reversed, kOperandColumn, mask, sink);
+      const std::optional<std::uint16_t> mask =
+          RegisterMask(text, reversed, kOperandColumn, sink);
       ASSERT_LE(sink.reports.size(), 1u);
+      EXPECT_EQ(mask.has_value(), sink.reports.empty());
       if (!sink.reports.empty()) {
-        EXPECT_EQ(mask, kUntouched);
         EXPECT_EQ(sink.reports[0].column, kOperandColumn);
       }
     }
     IsRegisterListText(text);
 
-    auto copy = std::make_unique<char[]>(length);
-    std::copy(text.begin(), text.end(), copy.get());
-    std::uint8_t size = 0;
-    TakeSizeSuffix(std::span<char>(copy.get(), length), size);
-    EXPECT_TRUE(size == 1 || size == 2 || size == 4);
+    const SizeSuffix suffix = FindSizeSuffix(text.data(), length);
+    EXPECT_LE(suffix.cut, length);
+    EXPECT_TRUE(suffix.size == 1 || suffix.size == 2 || suffix.size == 4);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "assembler/operands/register_mask.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace vasko {
 namespace {
@@ -33,8 +34,9 @@ bool IsRegisterListText(std::string_view text) {
   }
 }
 
-void RegisterMask(std::string_view text, bool reversed, std::uint16_t column,
-                  std::uint16_t& mask, ErrorSink& errors) {
+std::optional<std::uint16_t> RegisterMask(std::string_view text, bool reversed,
+                                          std::uint16_t column,
+                                          ErrorSink& errors) {
   std::size_t collected = 0;
   std::uint16_t last = 0;
   std::uint16_t bits = 0;
@@ -54,7 +56,10 @@ void RegisterMask(std::string_view text, bool reversed, std::uint16_t column,
     bits = static_cast<std::uint16_t>(bits | (1u << bit));
     return true;
   };
-  auto fail = [&](ErrorCode code) { errors.ReportError(column, code); };
+  auto fail = [&](ErrorCode code) -> std::optional<std::uint16_t> {
+    errors.ReportError(column, code);
+    return std::nullopt;
+  };
 
   for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
     if (collected == kMaxListRegisters) return fail(ErrorCode::kOperandSize);
@@ -92,7 +97,7 @@ void RegisterMask(std::string_view text, bool reversed, std::uint16_t column,
     }
   }
   if (!complete) return fail(ErrorCode::kOperandFormat);
-  mask = bits;
+  return bits;
 }
 
 }  // namespace vasko

@@ -4,17 +4,18 @@
 #define VASKO_ASSEMBLER_OPERANDS_REGISTER_MASK_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/error_code.h"
 
 namespace vasko {
 
-// After a reported error the mask is left as it was. A text with no register
-// digit before a separator or at its end (empty, A-D3, D/D1, D0/) is a
-// format error.
-void RegisterMask(std::string_view text, bool reversed, std::uint16_t column,
-                  std::uint16_t& mask, ErrorSink& errors);
+// None after a reported error. A text with no register digit before a
+// separator or at its end (empty, A-D3, D/D1, D0/) is a format error.
+std::optional<std::uint16_t> RegisterMask(std::string_view text, bool reversed,
+                                          std::uint16_t column,
+                                          ErrorSink& errors);
 
 // The classification's register-list scan: a chain of An/Dn registers, each
 // followed by one character, with at least one "/" or "-" among them and the

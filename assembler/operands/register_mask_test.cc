@@ -12,7 +12,6 @@ namespace vasko {
 namespace {
 
 constexpr std::uint16_t kColumn = 17;
-constexpr std::uint16_t kUntouched = 0xA5A5;
 
 struct MaskCase {
   std::string_view text;
@@ -41,8 +40,8 @@ TEST(RegisterMaskTest, BuildsMasksInBothOrders) {
   for (const MaskCase& c : cases) {
     for (bool reversed : {false, true}) {
       RecordingErrors sink;
-      std::uint16_t mask = kUntouched;
-      RegisterMask(c.text, reversed, kColumn, mask, sink);
+      const std::optional<std::uint16_t> mask =
+          RegisterMask(c.text, reversed, kColumn, sink);
       EXPECT_TRUE(sink.reports.empty()) << c.text;
       EXPECT_EQ(mask, reversed ? c.reversed : c.normal)
           << c.text << (reversed ? " reversed" : " normal");
@@ -55,7 +54,7 @@ struct ErrorCase {
   ErrorCode code;
 };
 
-TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
+TEST(RegisterMaskTest, ReportsErrorsAndGivesNoMask) {
   // clang-format off
   const ErrorCase cases[] = {
       // More than sixteen, duplicates counted.
@@ -89,20 +88,19 @@ TEST(RegisterMaskTest, ReportsErrorsAndLeavesTheMaskAlone) {
   for (const ErrorCase& c : cases) {
     for (bool reversed : {false, true}) {
       RecordingErrors sink;
-      std::uint16_t mask = kUntouched;
-      RegisterMask(c.text, reversed, kColumn, mask, sink);
+      const std::optional<std::uint16_t> mask =
+          RegisterMask(c.text, reversed, kColumn, sink);
       EXPECT_EQ(sink.reports, (std::vector<ReportedError>{{kColumn, c.code}}))
           << c.text;
-      EXPECT_EQ(mask, kUntouched) << c.text;
+      EXPECT_FALSE(mask.has_value()) << c.text;
     }
   }
 }
 
 TEST(RegisterMaskTest, ErrorsCarryTheirMessages) {
   RecordingErrors sink;
-  std::uint16_t mask = kUntouched;
-  RegisterMask("D0-A7/D0", false, kColumn, mask, sink);
-  RegisterMask("D0-D7.L", false, kColumn, mask, sink);
+  RegisterMask("D0-A7/D0", false, kColumn, sink);
+  RegisterMask("D0-D7.L", false, kColumn, sink);
   ASSERT_EQ(sink.reports.size(), 2u);
   EXPECT_EQ(ErrorMessage(sink.reports[0].code), "Operand Size error.");
   EXPECT_EQ(ErrorMessage(sink.reports[1].code), "Error in operand format.");
@@ -110,10 +108,10 @@ TEST(RegisterMaskTest, ErrorsCarryTheirMessages) {
 
 TEST(RegisterMaskTest, StopsAtZeroInsideTheView) {
   RecordingErrors sink;
-  std::uint16_t mask = kUntouched;
-  RegisterMask(std::string_view("D0/D1\0/D9", 9), false, kColumn, mask, sink);
+  EXPECT_EQ(
+      RegisterMask(std::string_view("D0/D1\0/D9", 9), false, kColumn, sink),
+      0x0003);
   EXPECT_TRUE(sink.reports.empty());
-  EXPECT_EQ(mask, 0x0003);
 }
 
 TEST(RegisterListTextTest, FollowsTheClassificationScan) {

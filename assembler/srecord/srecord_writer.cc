@@ -145,7 +145,7 @@ void SRecordWriter::TakeCarryOver() {
 
 void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
                                       const ObjectCode& code) {
-  if (code.AddrDigits == 0) return;
+  if (code.Shows != LineShows::kAddress) return;
   if (carry_count_ > 0) TakeCarryOver();
   if (line_address != next_address_) WriteDataRecord(file);
   if (record_byte_count_ == 0) {
