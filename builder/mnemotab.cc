@@ -7,8 +7,8 @@ namespace vasko {
 
 namespace {
 
-// The run went to its end but the file may be incomplete: not a success,
-// and not a stop either.
+// The run went to its end but the file could not be completed (the one
+// there before stays): not a success, and not a stop either.
 constexpr int kCloseFailedStatus = 1;
 
 }  // namespace
@@ -24,7 +24,7 @@ int Mnemotab(Console& console, FileSystem& files) {
     const RecordBytes bytes = EncodeRecord(row);
     file->WriteBlock(bytes.data(), bytes.size());
   }
-  if (!file->Close()) {
+  if (!file->Close() || !file->Commit()) {
     console.Write("Unable to Close OpCode File.");
     console.EndLine();
     return kCloseFailedStatus;

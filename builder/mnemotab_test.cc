@@ -1,5 +1,7 @@
 #include "builder/mnemotab.h"
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -42,43 +44,10 @@ TEST(Mnemotab, WritesItsOwnNameBesideACaseVariant) {
   EXPECT_EQ(dir.ReadFile("opcode.dat"), other);
 }
 
-// A file system whose files cannot be created, or whose files fail to close.
-class FailingFiles final : public FileSystem {
- public:
-  explicit FailingFiles(bool create) : create_(create) {}
-  std::unique_ptr<InputFile> Open(std::string_view) override { return nullptr; }
-  std::unique_ptr<OutputFile> Create(std::string_view name,
-                                     FileKind kind) override {
-    created_name = std::string(name);
-    created_kind = kind;
-    if (!create_) return nullptr;
-    return std::make_unique<Unclosable>(written);
-  }
-  bool SameFile(std::string_view, std::string_view) override { return false; }
-
-  std::string created_name;
-  FileKind created_kind = FileKind::kText;
-  std::string written;
-
- private:
-  class Unclosable final : public OutputFile {
-   public:
-    explicit Unclosable(std::string& bytes) : bytes_(bytes) {}
-    void WriteChar(char c) override { bytes_.push_back(c); }
-    void WriteBlock(const void* data, std::size_t count) override {
-      bytes_.append(static_cast<const char*>(data), count);
-    }
-    bool Close() override { return false; }
-
-   private:
-    std::string& bytes_;
-  };
-
-  bool create_;
-};
-
 TEST(Mnemotab, StopsWhenTheFileCannotBeCreated) {
-  FailingFiles files(false);
+  TempDir dir;
+  FaultyFileSystem files(dir.Path());
+  files.FailCreate("OPCODE.DAT");
   ScriptedConsole console;
   try {
     Mnemotab(console, files);
@@ -86,18 +55,31 @@ TEST(Mnemotab, StopsWhenTheFileCannotBeCreated) {
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.status, kStopStatus);
   }
-  EXPECT_EQ(files.created_name, "OPCODE.DAT");
   EXPECT_EQ(console.Output(), "Unable To Create Opcode File.\n");
+  EXPECT_FALSE(dir.Exists("OPCODE.DAT"));
 }
 
-TEST(Mnemotab, ReportsAFailedCloseAndEndsWithoutStopping) {
-  FailingFiles files(true);
-  ScriptedConsole console;
-  EXPECT_EQ(Mnemotab(console, files), 1);
-  EXPECT_EQ(console.Output(), "Unable to Close OpCode File.\n");
-  // A binary file: no end-of-file byte is added on the way.
-  EXPECT_EQ(files.created_kind, FileKind::kBinary);
-  EXPECT_EQ(files.written, OpcodeFileBytes());
+// A table that could not be written whole is not put in place: the one
+// there before stays, byte for byte.
+TEST(Mnemotab, ReportsAFailedCloseOrCommitAndKeepsThePreviousTable) {
+  for (const bool at_commit : {false, true}) {
+    TempDir dir;
+    dir.WriteFile("OPCODE.DAT", "the previous table");
+    FaultyFileSystem files(dir.Path());
+    if (at_commit) {
+      files.FailCommit("OPCODE.DAT");
+    } else {
+      files.FailWrite("OPCODE.DAT", 100);
+    }
+    ScriptedConsole console;
+    EXPECT_EQ(Mnemotab(console, files), 1);
+    EXPECT_EQ(console.Output(), "Unable to Close OpCode File.\n");
+    EXPECT_EQ(dir.ReadFile("OPCODE.DAT"), "the previous table");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+  }
 }
 
 }  // namespace

@@ -35,8 +35,12 @@ class InputFile {
   virtual std::size_t ReadLine(char* line, std::size_t capacity) = 0;
   // Raw bytes; returns how many were read (fewer at the end or on an error).
   virtual std::size_t ReadBlock(void* data, std::size_t count) = 0;
-  // Reports whether the file closed cleanly; a closed file reads nothing.
+  // Reports whether the file closed cleanly and every read succeeded; a
+  // closed file reads nothing.
   virtual bool Close() = 0;
+  // The system's words for the first failure of a read or the close ("Input/
+  // output error"); empty when nothing failed.
+  virtual std::string FailureReason() const = 0;
 };
 
 // ReadLine done with ReadChar and Eof: the reference every faster ReadLine
@@ -48,17 +52,31 @@ enum class FileKind {
   kBinary,  // written as is.
 };
 
+// An output is written whole or not at all: what is written goes to a new
+// file that takes the output's name only at Commit, in one step, in place of
+// the file that had the name. An OutputFile destroyed without a Commit that
+// succeeded is discarded, and the file of its name stays as it was, byte for
+// byte; so does it when the program ends by a terminating signal. A name that
+// is a device or a FIFO is written directly, and Commit has nothing to do.
 class OutputFile {
  public:
-  virtual ~OutputFile() = default;  // flushes what was written, adds nothing
+  virtual ~OutputFile() = default;
   virtual void WriteChar(char c) = 0;
   virtual void WriteBlock(const void* data, std::size_t count) = 0;
   void WriteText(std::string_view text) {
     WriteBlock(text.data(), text.size());
   }
   // Flushes, adds the byte 26 to a text file and closes; false when any of
-  // the data could not be written or the close failed.
+  // the data could not be written or the close failed. The file does not
+  // have its name yet.
   virtual bool Close() = 0;
+  // After a Close that succeeded, gives the file its name, replacing the
+  // file that had it; false when it cannot (or Close did not succeed), and
+  // then the file of that name stays as it was.
+  virtual bool Commit() = 0;
+  // The system's words for the first failure of a write, the close or the
+  // commit ("No space left on device"); empty when nothing failed.
+  virtual std::string FailureReason() const = 0;
 };
 
 class FileSystem {
@@ -66,16 +84,22 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing file: the exact name first, then a case-insensitive
   // match of each part of the path. "A:" names the folder of the running
-  // program, "B:" the installed data folder. nullptr when it cannot be opened.
+  // program, "B:" the installed data folder. Only a regular file is opened:
+  // a folder, a device or a FIFO gives nullptr at once, as does a file that
+  // cannot be opened.
   virtual std::unique_ptr<InputFile> Open(std::string_view name) = 0;
-  // Creates a file under exactly its name, replacing a file of that name;
-  // its folders are matched as Open does. A file whose name differs only in
-  // case is left alone. nullptr when it cannot be created.
+  // Starts the file that Commit puts under exactly its name; its folders are
+  // matched as Open does. A file whose name differs only in case is left
+  // alone. A name that is a link keeps the link: the file it leads to is the
+  // one replaced, also when it does not exist yet. An existing file that may
+  // not be written is not replaced. nullptr when it cannot be created.
+  // Creating changes nothing under the name before the Commit.
   virtual std::unique_ptr<OutputFile> Create(std::string_view name,
                                              FileKind kind) = 0;
-  // True when Create(b) would write the file that Open(a) reads: both exist
-  // and are one file on disk (b may be a link to a, or a reach a through a
-  // link or a case variant of its name).
+  // True when Create(b) would replace the file that Open(a) reads, or, when
+  // no file a exists, the file that Create(a) would replace: b may be a link
+  // to a (or a to b) or a reach b through a link or a case variant of its
+  // name, and a link that leads to no file yet leads to the name it holds.
   virtual bool SameFile(std::string_view a, std::string_view b) = 0;
 };
 
@@ -101,7 +125,7 @@ class Console {
 };
 
 // Thrown by StopProgram; main() catches it and exits with the status.
-// Open output files flush their buffers as they are destroyed, unclosed.
+// The output files it destroys are discarded, uncommitted.
 struct ProgramStop {
   int status;
 };

@@ -444,6 +444,7 @@ TEST_F(PosixFilesTest, DrivePrefixesMapToProgramAndDataFolders) {
   ASSERT_NE(created, nullptr);
   created->WriteText("b");
   EXPECT_TRUE(created->Close());
+  EXPECT_TRUE(created->Commit());
   EXPECT_EQ(dir_.ReadFile("datadir/NEW.DAT"), "b");
 }
 
@@ -483,10 +484,13 @@ TEST_F(PosixFilesTest, CloseAddsControlZToTextFilesOnly) {
   }
   EXPECT_TRUE(text->Close());
   EXPECT_TRUE(binary->Close());
+  EXPECT_TRUE(text->Commit());
+  EXPECT_TRUE(binary->Commit());
   EXPECT_EQ(dir_.ReadFile("OUT.LST"), std::string("ABC\r\n\0D\x1a", 8));
   EXPECT_EQ(dir_.ReadFile("OUT.DAT"), std::string("ABC\r\n\0D", 7));
-  // Closing twice fails and writes nothing more.
+  // Closing or committing twice fails and writes nothing more.
   EXPECT_FALSE(text->Close());
+  EXPECT_FALSE(text->Commit());
   text->WriteChar('X');
   EXPECT_EQ(dir_.ReadFile("OUT.LST").size(), 8u);
 }
@@ -506,16 +510,8 @@ TEST_F(PosixFilesTest, LargeOutputArrivesWholeAndInOrder) {
   file->WriteBlock(block.data(), block.size());
   expected += block;
   EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
   EXPECT_EQ(dir_.ReadFile("BIG.S"), expected + "\x1a");
-}
-
-TEST_F(PosixFilesTest, UnclosedFileKeepsItsDataWithoutControlZ) {
-  {
-    auto file = files_.Create("STOP.LST", FileKind::kText);
-    ASSERT_NE(file, nullptr);
-    file->WriteText("partial");
-  }
-  EXPECT_EQ(dir_.ReadFile("STOP.LST"), "partial");
 }
 
 TEST_F(PosixFilesTest, CreateReplacesOnlyTheFileOfExactlyItsName) {
@@ -525,6 +521,7 @@ TEST_F(PosixFilesTest, CreateReplacesOnlyTheFileOfExactlyItsName) {
   ASSERT_NE(file, nullptr);
   file->WriteText("new");
   EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
   EXPECT_EQ(dir_.ReadFile("TEST.LST"), "new");
   EXPECT_EQ(dir_.ReadFile("test.lst"), "the user's file");
 
@@ -533,6 +530,7 @@ TEST_F(PosixFilesTest, CreateReplacesOnlyTheFileOfExactlyItsName) {
   file = files_.Create("EXACT.S", FileKind::kBinary);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
   EXPECT_EQ(dir_.ReadFile("EXACT.S"), "");
   EXPECT_EQ(dir_.ReadFile("exact.s"), "other");
 }
@@ -542,6 +540,7 @@ TEST_F(PosixFilesTest, CreateFindsFoldersInAnyCaseAndFailsWithoutThem) {
   auto file = files_.Create("WORK/PROG.LST", FileKind::kBinary);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
   EXPECT_TRUE(dir_.Exists("Work/PROG.LST"));
 
   EXPECT_EQ(files_.Create("MISSING/PROG.LST", FileKind::kText), nullptr);
@@ -579,7 +578,6 @@ TEST_F(PosixFilesTest, SameFileSeesThroughCaseLinksAndDrives) {
   EXPECT_FALSE(files_.SameFile("A:TOOL.DAT", "PROGDIR/tool.dat"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "OTHER.ASM"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "PROG.LST"));
-  EXPECT_FALSE(files_.SameFile("NONE.LST", "NONE.LST"));
 }
 
 TEST(ProgramDirectoryTest, IsTheFolderOfTheRunningProgram) {

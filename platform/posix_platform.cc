@@ -14,12 +14,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace vasko {
@@ -35,6 +39,10 @@ constexpr std::size_t kFileBufferBytes = 64 * 1024;
 // What a key wait returns when there is no more input: any key but ^C
 // continues.
 constexpr char kContinueKey = ' ';
+
+// Names tried for one temporary file before Create gives up: only files
+// left behind by killed runs of the same process id can be in the way.
+constexpr int kTempAttempts = 100;
 
 // Writes all of data; false when the descriptor refuses any of it.
 bool WriteAll(int fd, const char* data, std::size_t count) {
@@ -59,12 +67,103 @@ ssize_t ReadSome(int fd, void* data, std::size_t count) {
 }
 
 // ---------------------------------------------------------------------------
+// Terminating signals.
+
+// Every catchable signal whose default action ends the program. Each one
+// removes the unfinished outputs before the program ends by it; during a key
+// wait on a terminal each one also puts the terminal back first.
+constexpr std::array kFatalSignals = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
+    SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,   SIGABRT,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
+
+// The unfinished outputs, by the paths of their temporary files: written
+// only by the thread that creates and finishes them, read by the signal
+// handler, which can reach nothing else. Each slot is free, being filled, or
+// holds a path to remove.
+constexpr std::size_t kUnfinishedSlots = 16;
+constexpr std::size_t kUnfinishedPathBytes = 4096;
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotArmed };
+struct UnfinishedSlot {
+  std::atomic<int> state{kSlotFree};
+  std::array<char, kUnfinishedPathBytes> path{};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+std::array<UnfinishedSlot, kUnfinishedSlots> unfinished_outputs;
+
+extern "C" void RemoveUnfinishedOutputs(int signal_number) {
+  const int saved_errno = errno;
+  for (UnfinishedSlot& slot : unfinished_outputs) {
+    if (slot.state.load() == kSlotArmed) ::unlink(slot.path.data());
+  }
+  errno = saved_errno;
+  // The handler was reset on entry and the signal is not blocked: raising
+  // it again ends the program as the signal would have without us.
+  ::raise(signal_number);
+}
+
+// Once per process: a console or file that went away makes a write fail
+// instead of ending the program, and every terminating signal that would
+// end the program removes the unfinished outputs first. Signals the caller
+// set to be ignored or handled are left so.
+void PrepareSignals() {
+  static const bool kPrepared = [] {
+    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction previous {};
+      ::sigaction(signal_number, nullptr, &previous);
+      if (previous.sa_handler == SIG_DFL) ::signal(signal_number, SIG_IGN);
+    }
+    struct sigaction action {};
+    action.sa_handler = RemoveUnfinishedOutputs;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signal_number : kFatalSignals) {
+      struct sigaction previous {};
+      ::sigaction(signal_number, nullptr, &previous);
+      if ((previous.sa_flags & SA_SIGINFO) == 0 &&
+          previous.sa_handler == SIG_DFL) {
+        ::sigaction(signal_number, &action, nullptr);
+      }
+    }
+    return true;
+  }();
+  (void)kPrepared;
+}
+
+// A slot that removes path if a signal ends the program; nullptr when the
+// path is too long or every slot is taken, and then only a signal would
+// leave the file behind.
+UnfinishedSlot* ArmRemoval(const std::string& path) {
+  if (path.size() >= kUnfinishedPathBytes) return nullptr;
+  for (UnfinishedSlot& slot : unfinished_outputs) {
+    int expected = kSlotFree;
+    if (!slot.state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+    slot.state.store(kSlotArmed);
+    return &slot;
+  }
+  return nullptr;
+}
+
+void Disarm(UnfinishedSlot*& slot) {
+  if (slot != nullptr) slot->state.store(kSlotFree);
+  slot = nullptr;
+}
+
+std::string Reason(int error) {
+  return error == 0 ? std::string() : std::system_category().message(error);
+}
+
+// ---------------------------------------------------------------------------
 // Key waits on a terminal.
 
-// The terminal signals that may end the program while a key wait holds the
-// terminal in raw mode. Their handler only records the signal; the wait
-// puts the terminal back and then lets the signal take its normal course.
-constexpr std::array<int, 3> kWaitSignals = {SIGINT, SIGTERM, SIGHUP};
+// The signals that may end the program while a key wait holds the terminal
+// in raw mode. Their handler only records the signal; the wait puts the
+// terminal back and then lets the signal take its normal course.
+constexpr auto kWaitSignals = kFatalSignals;
 
 // Written only by the signal handler and read by the one waiting thread;
 // a signal handler can reach nothing else.
@@ -152,6 +251,8 @@ class SignalWatch {
 struct PosixConsole::Impl {
   int in_fd;
   int out_fd;
+  // The console's reader went away (a broken pipe): nothing more is shown.
+  bool output_gone = false;
   std::array<char, kConsoleBufferBytes> output{};
   std::size_t output_length = 0;
   std::array<char, kInputBufferBytes> input{};
@@ -181,6 +282,14 @@ struct PosixConsole::Impl {
       }
       return static_cast<unsigned char>(c);
     }
+  }
+
+  // Shows the bytes as far as the console takes them: a full or closed
+  // console loses them, a broken pipe loses the rest of the run's echo; the
+  // run goes on either way.
+  void Show(const char* data, std::size_t count) {
+    if (output_gone) return;
+    if (!WriteAll(out_fd, data, count) && errno == EPIPE) output_gone = true;
   }
 
   // A byte typed ahead and already buffered, or -1 when there is none.
@@ -230,6 +339,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd)
     : impl_(std::make_unique<Impl>()) {
   impl_->in_fd = in_fd;
   impl_->out_fd = out_fd;
+  PrepareSignals();
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
@@ -240,7 +350,7 @@ void PosixConsole::Write(std::string_view text) {
   if (impl.output_length + text.size() > kConsoleBufferBytes) {
     Flush();
     if (text.size() > kConsoleBufferBytes) {
-      WriteAll(impl.out_fd, text.data(), text.size());
+      impl.Show(text.data(), text.size());
       return;
     }
   }
@@ -303,7 +413,7 @@ char PosixConsole::WaitKey() {
 void PosixConsole::Flush() {
   Impl& impl = *impl_;
   if (impl.output_length == 0) return;
-  WriteAll(impl.out_fd, impl.output.data(), impl.output_length);
+  impl.Show(impl.output.data(), impl.output_length);
   impl.output_length = 0;
 }
 
@@ -442,17 +552,20 @@ class PosixInputFile final : public InputFile {
   bool Close() override {
     if (fd_ < 0) return false;
     const bool closed = ::close(fd_) == 0;
+    if (!closed && error_ == 0) error_ = errno;
     fd_ = -1;
     position_ = length_ = 0;
     ended_ = eof_ = true;
-    return closed && !failed_;
+    return closed && error_ == 0;
   }
+
+  std::string FailureReason() const override { return Reason(error_); }
 
  private:
   // Notes the end or an error of a read; true when it delivered bytes.
   bool Account(ssize_t n) {
     if (n > 0) return true;
-    if (n < 0) failed_ = true;
+    if (n < 0 && error_ == 0) error_ = errno;
     ended_ = true;
     return false;
   }
@@ -480,19 +593,30 @@ class PosixInputFile final : public InputFile {
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
-  bool ended_ = false;   // the descriptor has nothing more
-  bool eof_ = false;     // what the reader has been told
-  bool failed_ = false;  // a read reported an error
+  bool ended_ = false;  // the descriptor has nothing more
+  bool eof_ = false;    // what the reader has been told
+  int error_ = 0;       // the first failure of a read or the close
 };
 
+// Writes to a temporary file that Commit renames over its final name, or,
+// for a device or a FIFO, directly to the file (temp_path empty).
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, FileKind kind)
-      : fd_(fd), kind_(kind), buffer_(kFileBufferBytes) {}
+  PosixOutputFile(int fd, FileKind kind, std::string temp_path,
+                  std::string final_path, UnfinishedSlot* removal)
+      : fd_(fd),
+        kind_(kind),
+        buffer_(kFileBufferBytes),
+        temp_path_(std::move(temp_path)),
+        final_path_(std::move(final_path)),
+        removal_(removal) {}
   ~PosixOutputFile() override {
-    if (fd_ < 0) return;
-    FlushBuffer();
-    ::close(fd_);
+    if (fd_ >= 0) {
+      // What reached a device stays there; a temporary file goes anyway.
+      if (temp_path_.empty()) FlushBuffer();
+      ::close(fd_);
+    }
+    Discard();
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
@@ -509,7 +633,7 @@ class PosixOutputFile final : public OutputFile {
     if (used_ + count > buffer_.size()) {
       FlushBuffer();
       if (count > buffer_.size()) {
-        if (!WriteAll(fd_, bytes, count)) failed_ = true;
+        if (error_ == 0 && !WriteAll(fd_, bytes, count)) error_ = errno;
         return;
       }
     }
@@ -521,23 +645,52 @@ class PosixOutputFile final : public OutputFile {
     if (fd_ < 0) return false;
     if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
     FlushBuffer();
-    const bool closed = ::close(fd_) == 0;
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;
-    return closed && !failed_;
+    closed_ = error_ == 0;
+    return closed_;
   }
+
+  bool Commit() override {
+    if (!closed_) return false;
+    closed_ = false;
+    if (temp_path_.empty()) return true;
+    if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+      error_ = errno;
+      Discard();
+      return false;
+    }
+    Disarm(removal_);
+    temp_path_.clear();
+    return true;
+  }
+
+  std::string FailureReason() const override { return Reason(error_); }
 
  private:
   void FlushBuffer() {
     if (used_ == 0) return;
-    if (!failed_ && !WriteAll(fd_, buffer_.data(), used_)) failed_ = true;
+    if (error_ == 0 && !WriteAll(fd_, buffer_.data(), used_)) error_ = errno;
     used_ = 0;
+  }
+
+  // Removes the temporary file, if there still is one.
+  void Discard() {
+    if (temp_path_.empty()) return;
+    ::unlink(temp_path_.c_str());
+    Disarm(removal_);
+    temp_path_.clear();
   }
 
   int fd_;
   FileKind kind_;
   std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
   std::size_t used_ = 0;
-  bool failed_ = false;
+  int error_ = 0;        // the first failure of a write, the close or rename
+  bool closed_ = false;  // closed cleanly and not yet committed
+  std::string temp_path_;
+  std::string final_path_;
+  UnfinishedSlot* removal_;
 };
 
 char FoldCase(char c) {
@@ -580,6 +733,56 @@ std::string Join(const std::string& folder, std::string_view part) {
   return folder + "/" + std::string(part);
 }
 
+// The folder part of a path ("" for the working folder) and the last part.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string_view LastPartOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+}
+
+// As many links in a row as the system itself follows.
+constexpr int kMaxLinksFollowed = 40;
+
+// The file that writing to path reaches: path itself, or the end of the
+// chain of links it starts, also when that end does not exist yet. False
+// when the chain does not end.
+bool FollowLinks(std::string& path) {
+  for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return true;
+    }
+    std::array<char, 4096> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+    const std::string_view link(target.data(), static_cast<std::size_t>(n));
+    path = link.front() == '/' ? std::string(link) : Join(FolderOf(path), link);
+  }
+  return false;
+}
+
+// One spelling for the place of a file that may not exist yet: its folder
+// without links, "." or "..", and its last part; "" when the folder is
+// missing.
+std::string PlaceOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  char* const real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string place = Join(real, LastPartOf(path));
+  std::free(real);
+  return place;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -590,6 +793,7 @@ PosixFileSystem::PosixFileSystem(std::string base_dir, std::string program_dir,
     : base_dir_(std::move(base_dir)),
       program_dir_(std::move(program_dir)),
       data_dir_(std::move(data_dir)) {
+  PrepareSignals();
   if (!data_dir_.empty() && data_dir_.front() != '/') {
     data_dir_ = program_dir_.empty() ? "" : Join(program_dir_, data_dir_);
   }
@@ -653,10 +857,13 @@ bool PosixFileSystem::Resolve(std::string_view name, bool must_exist,
 std::unique_ptr<InputFile> PosixFileSystem::Open(std::string_view name) {
   std::string path;
   if (!Resolve(name, true, LastPart::kAnyCase, path)) return nullptr;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO or a device could wait for ever, and reading one need
+  // never end: only a regular file is a source or a table.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -667,28 +874,62 @@ std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
                                                     FileKind kind) {
   std::string path;
   // A file whose name differs only in case is another file here, and may be
-  // the user's own: an output is created under exactly its name.
-  if (!Resolve(name, false, LastPart::kExact, path)) return nullptr;
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixOutputFile>(fd, kind);
+  // the user's own: an output is created under exactly its name. A link
+  // stays a link: its target is the file replaced.
+  if (!Resolve(name, false, LastPart::kExact, path) || !FollowLinks(path)) {
+    return nullptr;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) return nullptr;
+      return std::make_unique<PosixOutputFile>(fd, kind, "", "", nullptr);
+    }
+    // A file its owner made read-only is not replaced.
+    if (::access(path.c_str(), W_OK) != 0) return nullptr;
+  }
+  // Beside the final file, so that the rename cannot cross file systems;
+  // the process id keeps two runs at once apart, the count two files of
+  // one run, and a name left by a killed run is skipped.
+  const std::string stem = Join(FolderOf(path), ".") +
+                           std::string(LastPartOf(path)) + ".vasko-" +
+                           std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    const std::string temp = stem + std::to_string(temp_count_++);
+    UnfinishedSlot* removal = ArmRemoval(temp);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return std::make_unique<PosixOutputFile>(fd, kind, temp, path, removal);
+    }
+    const int error = errno;
+    Disarm(removal);
+    if (error != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 bool PosixFileSystem::SameFile(std::string_view a, std::string_view b) {
-  std::string path_a;
   std::string path_b;
-  if (!Resolve(a, true, LastPart::kAnyCase, path_a) ||
-      !Resolve(b, true, LastPart::kExact, path_b)) {
+  if (!Resolve(b, false, LastPart::kExact, path_b) || !FollowLinks(path_b)) {
     return false;
   }
-  struct stat info_a {};
   struct stat info_b {};
-  if (::stat(path_a.c_str(), &info_a) != 0 ||
-      ::stat(path_b.c_str(), &info_b) != 0) {
+  const bool b_exists = ::stat(path_b.c_str(), &info_b) == 0;
+  std::string path_a;
+  struct stat info_a {};
+  if (Resolve(a, true, LastPart::kAnyCase, path_a) &&
+      ::stat(path_a.c_str(), &info_a) == 0) {
+    return b_exists && SameInode(info_a, info_b);
+  }
+  // Neither exists yet: one file when both would be created in one place.
+  if (b_exists || !Resolve(a, false, LastPart::kExact, path_a) ||
+      !FollowLinks(path_a)) {
     return false;
   }
-  return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+  const std::string place = PlaceOf(path_a);
+  return !place.empty() && place == PlaceOf(path_b);
 }
 
 std::string ProgramDirectory() {

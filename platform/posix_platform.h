@@ -31,7 +31,9 @@ class PosixConsole final : public Console {
 };
 
 // Reads and writes are block buffered. Only "A:" and "B:" are drives; any
-// other name is a path as it stands.
+// other name is a path as it stands. An output is written to a temporary
+// file beside its final name, ".NAME.vasko-PID-N", that Commit renames over
+// the final name; a terminating signal removes it.
 class PosixFileSystem final : public FileSystem {
  public:
   // Relative names are taken from base_dir ("" is the working folder);
@@ -58,6 +60,7 @@ class PosixFileSystem final : public FileSystem {
                std::string& path) const;
 
   std::string base_dir_, program_dir_, data_dir_;
+  unsigned temp_count_ = 0;  // temporary files created so far
 };
 
 // The folder that holds the running program ("" when it cannot be found).

@@ -1,11 +1,15 @@
 #include "platform/test_platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
+
+#include "platform/posix_platform.h"
 
 namespace vasko {
 
@@ -77,6 +81,154 @@ std::size_t MemoryInputFile::ReadBlock(void* data, std::size_t count) {
   pos_ += done;
   if (done < count) eof_ = true;
   return done;
+}
+
+namespace {
+
+// The reasons the injected faults give, in the system's words.
+std::string InjectedReason(int error) {
+  return std::system_category().message(error);
+}
+
+bool Listed(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+class FaultyFileSystem::Input final : public InputFile {
+ public:
+  Input(FaultyFileSystem& owner, std::string name,
+        std::unique_ptr<InputFile> file)
+      : owner_(owner), name_(std::move(name)), file_(std::move(file)) {}
+  char ReadChar() override { return file_->ReadChar(); }
+  bool Eof() const override { return file_->Eof(); }
+  std::size_t ReadLine(char* line, std::size_t capacity) override {
+    return file_->ReadLine(line, capacity);
+  }
+  std::size_t ReadBlock(void* data, std::size_t count) override {
+    return file_->ReadBlock(data, count);
+  }
+  bool Close() override {
+    const bool closed = file_->Close();
+    owner_.closes_.push_back(name_);
+    if (Strikes(owner_.close_faults_, owner_.close_counts_, name_)) {
+      injected_ = InjectedReason(EIO);
+      return false;
+    }
+    return closed;
+  }
+  std::string FailureReason() const override {
+    return injected_.empty() ? file_->FailureReason() : injected_;
+  }
+
+ private:
+  FaultyFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<InputFile> file_;
+  std::string injected_;
+};
+
+class FaultyFileSystem::Output final : public OutputFile {
+ public:
+  Output(FaultyFileSystem& owner, std::string name,
+         std::unique_ptr<OutputFile> file)
+      : owner_(owner), name_(std::move(name)), file_(std::move(file)) {
+    const auto fault = owner_.write_faults_.find(name_);
+    if (fault != owner_.write_faults_.end()) room_ = fault->second;
+  }
+  void WriteChar(char c) override { WriteBlock(&c, 1); }
+  void WriteBlock(const void* data, std::size_t count) override {
+    const std::size_t kept = std::min(count, room_);
+    if (kept < count) full_ = true;
+    room_ -= kept;
+    file_->WriteBlock(data, kept);
+  }
+  bool Close() override {
+    const bool closed = file_->Close();
+    owner_.closes_.push_back(name_);
+    if (full_) {
+      injected_ = InjectedReason(ENOSPC);
+    } else if (Strikes(owner_.close_faults_, owner_.close_counts_, name_)) {
+      injected_ = InjectedReason(EIO);
+    }
+    return closed && injected_.empty();
+  }
+  bool Commit() override {
+    if (Listed(owner_.commit_faults_, name_)) {
+      injected_ = InjectedReason(EACCES);
+      return false;
+    }
+    if (!file_->Commit()) return false;
+    owner_.commits_.push_back(name_);
+    return true;
+  }
+  std::string FailureReason() const override {
+    return injected_.empty() ? file_->FailureReason() : injected_;
+  }
+
+ private:
+  FaultyFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<OutputFile> file_;
+  std::size_t room_ = static_cast<std::size_t>(-1);
+  bool full_ = false;
+  std::string injected_;
+};
+
+FaultyFileSystem::FaultyFileSystem(const std::string& folder,
+                                   const std::string& program_dir,
+                                   const std::string& data_dir)
+    : real_(std::make_unique<PosixFileSystem>(folder, program_dir, data_dir)) {}
+
+FaultyFileSystem::~FaultyFileSystem() = default;
+
+void FaultyFileSystem::FailOpen(std::string name, int occurrence) {
+  open_faults_[std::move(name)] = occurrence;
+}
+
+void FaultyFileSystem::FailCreate(std::string name) {
+  create_faults_.push_back(std::move(name));
+}
+
+void FaultyFileSystem::FailWrite(std::string name, std::size_t kept) {
+  write_faults_[std::move(name)] = kept;
+}
+
+void FaultyFileSystem::FailClose(std::string name, int occurrence) {
+  close_faults_[std::move(name)] = occurrence;
+}
+
+void FaultyFileSystem::FailCommit(std::string name) {
+  commit_faults_.push_back(std::move(name));
+}
+
+bool FaultyFileSystem::Strikes(std::map<std::string, int>& faults,
+                               std::map<std::string, int>& counts,
+                               const std::string& name) {
+  const int occurrence = ++counts[name];
+  const auto fault = faults.find(name);
+  return fault != faults.end() && fault->second == occurrence;
+}
+
+std::unique_ptr<InputFile> FaultyFileSystem::Open(std::string_view name) {
+  const std::string key(name);
+  if (Strikes(open_faults_, open_counts_, key)) return nullptr;
+  auto file = real_->Open(name);
+  if (!file) return nullptr;
+  return std::make_unique<Input>(*this, key, std::move(file));
+}
+
+std::unique_ptr<OutputFile> FaultyFileSystem::Create(std::string_view name,
+                                                     FileKind kind) {
+  if (Listed(create_faults_, name)) return nullptr;
+  auto file = real_->Create(name, kind);
+  if (!file) return nullptr;
+  return std::make_unique<Output>(*this, std::string(name), std::move(file));
+}
+
+bool FaultyFileSystem::SameFile(std::string_view a, std::string_view b) {
+  return real_->SameFile(a, b);
 }
 
 TempDir::TempDir() {

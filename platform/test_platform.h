@@ -4,8 +4,11 @@
 #define VASKO_PLATFORM_TEST_PLATFORM_H_
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -48,6 +51,7 @@ class MemoryInputFile final : public InputFile {
     eof_ = true;
     return true;
   }
+  std::string FailureReason() const override { return ""; }
 
  private:
   std::string bytes_;
@@ -68,12 +72,63 @@ class MemoryOutputFile final : public OutputFile {
     if (kind_ == FileKind::kText) bytes_ += kEndOfFileByte;
     return true;
   }
+  bool Commit() override { return true; }
+  std::string FailureReason() const override { return ""; }
   const std::string& Bytes() const { return bytes_; }
   void Clear() { bytes_.clear(); }
 
  private:
   FileKind kind_;
   std::string bytes_;
+};
+
+// The one file system with faults, shared by every test: the real files of
+// a folder, as the program sees them, and faults injected into the files of
+// given names (exactly as the program passes them). Occurrences count the
+// operations on that name from 1. Every close is logged by name.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(const std::string& folder,
+                            const std::string& program_dir = "",
+                            const std::string& data_dir = "");
+  ~FaultyFileSystem() override;
+
+  // That open of the file gives nullptr.
+  void FailOpen(std::string name, int occurrence = 1);
+  // The file cannot be created.
+  void FailCreate(std::string name);
+  // A full disk: what is written after the first kept bytes is lost, and
+  // the close reports it.
+  void FailWrite(std::string name, std::size_t kept);
+  // That close of the file reports a failure after closing it.
+  void FailClose(std::string name, int occurrence = 1);
+  // The file's commit fails: the file of its name stays as it was.
+  void FailCommit(std::string name);
+
+  const std::vector<std::string>& Closes() const { return closes_; }
+  // Commits that succeeded, by name.
+  const std::vector<std::string>& Commits() const { return commits_; }
+
+  std::unique_ptr<InputFile> Open(std::string_view name) override;
+  std::unique_ptr<OutputFile> Create(std::string_view name,
+                                     FileKind kind) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
+
+ private:
+  class Input;
+  class Output;
+  // True when this operation on the name is the one a fault strikes.
+  static bool Strikes(std::map<std::string, int>& faults,
+                      std::map<std::string, int>& counts,
+                      const std::string& name);
+
+  std::unique_ptr<FileSystem> real_;
+  std::map<std::string, int> open_faults_, open_counts_;
+  std::map<std::string, int> close_faults_, close_counts_;
+  std::vector<std::string> create_faults_, commit_faults_;
+  std::map<std::string, std::size_t> write_faults_;
+  std::vector<std::string> closes_;
+  std::vector<std::string> commits_;
 };
 
 // A fresh folder under the system's temporary folder, removed with its

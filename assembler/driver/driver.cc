@@ -47,6 +47,8 @@ constexpr std::string_view kCannotCreate = "Cannot create disk files!";
 constexpr std::string_view kCannotReset =
     "Unable to 'Reset' Source file for 2nd pass.";
 constexpr std::string_view kCloseFailed = "Error Closing files ...";
+// Between a file's name and the system's reason it failed.
+constexpr std::string_view kReasonSeparator = ": ";
 // Creating an output file under the source's own name would destroy the
 // source before it is read.
 constexpr std::string_view kListIsSource =
@@ -221,12 +223,41 @@ class Driver {
     CloseFiles();
   }
 
-  // Every file is closed, whatever became of the ones before.
+  // Every file is closed, whatever became of the ones before. The outputs
+  // take their names only when all three closed cleanly: a stop leaves the
+  // previous files of those names as they were.
   void CloseFiles() {
-    bool closed = source_file_->Close();
-    closed = list_file_->Close() && closed;
-    closed = srec_file_->Close() && closed;
-    if (!closed) Stop(kCloseFailed);
+    const bool source_closed = source_file_->Close();
+    const bool list_closed = list_file_->Close();
+    const bool srec_closed = srec_file_->Close();
+    if (!source_closed || !list_closed || !srec_closed) {
+      Line(kCloseFailed);
+      if (!source_closed) {
+        Failure(source_name_, source_file_->FailureReason());
+      }
+      if (!list_closed) Failure(list_name_, list_file_->FailureReason());
+      if (!srec_closed) Failure(srec_name_, srec_file_->FailureReason());
+      StopProgram(console_);
+    }
+    CommitOutput(*list_file_, list_name_);
+    CommitOutput(*srec_file_, srec_name_);
+  }
+
+  void CommitOutput(OutputFile& file, const FileName& name) {
+    if (file.Commit()) return;
+    Line(kCloseFailed);
+    Failure(name, file.FailureReason());
+    StopProgram(console_);
+  }
+
+  // The file and, when the system gave one, the reason it failed.
+  void Failure(const FileName& name, std::string_view reason) {
+    console_.Write(TextView(name));
+    if (!reason.empty()) {
+      console_.Write(kReasonSeparator);
+      console_.Write(reason);
+    }
+    console_.EndLine();
   }
 
   Console& console_;

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,94 +83,6 @@ TEST(DeriveFileNames, StopsAtAZeroInsideTheArray) {
   EXPECT_EQ(TextView(names.ListName), "AB.LST");
 }
 
-// Injects failures into the real file system: a source that cannot be
-// reopened, an output that cannot be created, a close that fails. Every
-// close of a TEST.* file is logged.
-class FaultyFileSystem final : public FileSystem {
- public:
-  FaultyFileSystem(const std::string& folder, const std::string& program)
-      : real_(folder, program, "") {}
-
-  std::string failCreate;       // this name cannot be created
-  int failOpenOfSource = 0;     // this open of TEST.ASM fails (from 1)
-  std::string failCloseName;    // this file's close ...
-  int failCloseOccurrence = 0;  // ... at this occurrence reports a failure
-  std::vector<std::string> closes;
-
-  std::unique_ptr<InputFile> Open(std::string_view name) override {
-    if (name == "TEST.ASM" && ++source_opens_ == failOpenOfSource) {
-      return nullptr;
-    }
-    auto file = real_.Open(name);
-    if (!file || !name.starts_with("TEST.")) return file;
-    return std::make_unique<LoggedInput>(*this, std::string(name),
-                                         std::move(file));
-  }
-
-  std::unique_ptr<OutputFile> Create(std::string_view name,
-                                     FileKind kind) override {
-    if (name == failCreate) return nullptr;
-    auto file = real_.Create(name, kind);
-    if (!file) return nullptr;
-    return std::make_unique<LoggedOutput>(*this, std::string(name),
-                                          std::move(file));
-  }
-
-  bool SameFile(std::string_view a, std::string_view b) override {
-    return real_.SameFile(a, b);
-  }
-
- private:
-  bool LogClose(const std::string& name, bool closed) {
-    closes.push_back(name);
-    const int occurrence = ++close_counts_[name];
-    return closed &&
-           !(name == failCloseName && occurrence == failCloseOccurrence);
-  }
-
-  class LoggedInput final : public InputFile {
-   public:
-    LoggedInput(FaultyFileSystem& owner, std::string name,
-                std::unique_ptr<InputFile> file)
-        : owner_(owner), name_(std::move(name)), file_(std::move(file)) {}
-    char ReadChar() override { return file_->ReadChar(); }
-    bool Eof() const override { return file_->Eof(); }
-    std::size_t ReadLine(char* line, std::size_t capacity) override {
-      return file_->ReadLine(line, capacity);
-    }
-    std::size_t ReadBlock(void* data, std::size_t count) override {
-      return file_->ReadBlock(data, count);
-    }
-    bool Close() override { return owner_.LogClose(name_, file_->Close()); }
-
-   private:
-    FaultyFileSystem& owner_;
-    std::string name_;
-    std::unique_ptr<InputFile> file_;
-  };
-
-  class LoggedOutput final : public OutputFile {
-   public:
-    LoggedOutput(FaultyFileSystem& owner, std::string name,
-                 std::unique_ptr<OutputFile> file)
-        : owner_(owner), name_(std::move(name)), file_(std::move(file)) {}
-    void WriteChar(char c) override { file_->WriteChar(c); }
-    void WriteBlock(const void* data, std::size_t count) override {
-      file_->WriteBlock(data, count);
-    }
-    bool Close() override { return owner_.LogClose(name_, file_->Close()); }
-
-   private:
-    FaultyFileSystem& owner_;
-    std::string name_;
-    std::unique_ptr<OutputFile> file_;
-  };
-
-  PosixFileSystem real_;
-  int source_opens_ = 0;
-  std::map<std::string, int> close_counts_;
-};
-
 constexpr const char* kDialogue =
     "\nEnter Source Filename: \n"
     "\nSource File : TEST.ASM\n"
@@ -182,11 +95,23 @@ constexpr const char* kBanner =
     "         Copyright (c) 2026 the vasko developers\n"
     "\nAssembling TEST.ASM\n\n\nPASS 1\n";
 
+// What the folder holds before and after a run.
+std::vector<std::string> AllNames() {
+  return {kOpcodeFileName, "TEST.ASM", "TEST.LST", "TEST.S"};
+}
+
+constexpr const char* kPreviousListing = "the listing of an earlier run";
+constexpr const char* kPreviousSrec = "the S-records of an earlier run";
+
+// Every run starts with the outputs of an earlier run in place: a stop must
+// leave them byte for byte, a finished run replaces them.
 class DriverStopTest : public testing::Test {
  protected:
   DriverStopTest() : files_(folder_.Path(), folder_.Path()) {
     folder_.WriteFile(kOpcodeFileName, OpcodeFileBytes());
     folder_.WriteFile("TEST.ASM", "\tNOP\n\tEND\n");
+    folder_.WriteFile("TEST.LST", kPreviousListing);
+    folder_.WriteFile("TEST.S", kPreviousSrec);
   }
 
   // Runs one assembly of TEST.ASM; the stop status, or -1 when none.
@@ -199,16 +124,70 @@ class DriverStopTest : public testing::Test {
     return -1;
   }
 
+  // The names in the folder, sorted: a temporary file left behind shows.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void ExpectPreviousOutputs() const {
+    EXPECT_EQ(folder_.ReadFile("TEST.LST"), kPreviousListing);
+    EXPECT_EQ(folder_.ReadFile("TEST.S"), kPreviousSrec);
+    EXPECT_EQ(Names(), AllNames());
+  }
+
+  // The console's output ends with the close failure and these lines.
+  void ExpectCloseFailure(std::string_view failures) const {
+    const std::string tail =
+        "Closing Files\nError Closing files ...\n" + std::string(failures);
+    EXPECT_TRUE(console_.Output().ends_with(tail)) << console_.Output();
+  }
+
   TempDir folder_;
   ScriptedConsole console_{"test\n"};
   FaultyFileSystem files_;
 };
 
-TEST_F(DriverStopTest, CompletesWithoutFaults) {
+TEST_F(DriverStopTest, CompletesWithoutFaultsAndReplacesTheOutputs) {
   EXPECT_EQ(RunVasko(console_, files_), kStatusClean);
-  EXPECT_EQ(files_.closes, (std::vector<std::string>{"TEST.ASM", "TEST.ASM",
-                                                     "TEST.LST", "TEST.S"}))
-      << "the source before pass 2, then all three in order";
+  EXPECT_EQ(files_.Closes(),
+            (std::vector<std::string>{kOpcodeFileName, "TEST.ASM", "TEST.ASM",
+                                      "TEST.LST", "TEST.S"}))
+      << "the table, the source before pass 2, then all three in order";
+  EXPECT_EQ(files_.Commits(), (std::vector<std::string>{"TEST.LST", "TEST.S"}));
+  EXPECT_TRUE(folder_.ReadFile("TEST.LST").ends_with("\x1a"));
+  EXPECT_TRUE(folder_.ReadFile("TEST.S").starts_with("S0"));
+  EXPECT_EQ(Names(), AllNames());
+}
+
+// Errors are no stop: the run's outputs replace the earlier ones.
+TEST_F(DriverStopTest, RunWithErrorsReplacesTheOutputs) {
+  folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
+  ScriptedConsole console("test\n  ");
+  EXPECT_EQ(RunVasko(console, files_), kStatusErrors);
+  EXPECT_NE(folder_.ReadFile("TEST.LST").find("1 ASSEMBLY ERROR(S)."),
+            std::string::npos);
+  EXPECT_TRUE(folder_.ReadFile("TEST.S").starts_with("S0"));
+  EXPECT_EQ(Names(), AllNames());
+}
+
+TEST_F(DriverStopTest, ControlCAtAKeyWaitKeepsThePreviousOutputs) {
+  folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
+  ScriptedConsole console(std::string("test\n") + kControlC);
+  try {
+    RunVasko(console, files_);
+    ADD_FAILURE() << "no stop";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.status, kStopStatus);
+  }
+  EXPECT_TRUE(console.Output().ends_with("Assembly Terminated by Operator.\n"))
+      << console.Output();
+  ExpectPreviousOutputs();
 }
 
 TEST_F(DriverStopTest, MissingSourceStopsBeforeCreatingAnything) {
@@ -226,19 +205,19 @@ TEST_F(DriverStopTest, MissingSourceStopsBeforeCreatingAnything) {
 }
 
 TEST_F(DriverStopTest, ListingThatCannotBeCreated) {
-  files_.failCreate = "TEST.LST";
+  files_.FailCreate("TEST.LST");
   EXPECT_EQ(RunStopped(), kStopStatus);
   EXPECT_EQ(console_.Output(),
             std::string(kDialogue) + "\nCannot create disk files!\n");
-  EXPECT_FALSE(folder_.Exists("TEST.S"));
+  ExpectPreviousOutputs();
 }
 
 TEST_F(DriverStopTest, SRecordFileThatCannotBeCreated) {
-  files_.failCreate = "TEST.S";
+  files_.FailCreate("TEST.S");
   EXPECT_EQ(RunStopped(), kStopStatus);
   EXPECT_EQ(console_.Output(),
             std::string(kDialogue) + "\nCannot create disk files!\n");
-  EXPECT_TRUE(folder_.Exists("TEST.LST"));
+  ExpectPreviousOutputs();
 }
 
 constexpr const char* kPassOneEcho = "\tNOP\n\tEND\nPASS 2\n";
@@ -246,56 +225,90 @@ constexpr const char* kCannotReset =
     "Unable to 'Reset' Source file for 2nd pass.\n";
 
 TEST_F(DriverStopTest, SourceThatCannotBeReopened) {
-  files_.failOpenOfSource = 2;
+  files_.FailOpen("TEST.ASM", 2);
   EXPECT_EQ(RunStopped(), kStopStatus);
   EXPECT_EQ(console_.Output(),
             std::string(kDialogue) + kBanner + kPassOneEcho + kCannotReset);
+  ExpectPreviousOutputs();
 }
 
 TEST_F(DriverStopTest, SourceThatCannotBeClosedBeforePassTwo) {
-  files_.failCloseName = "TEST.ASM";
-  files_.failCloseOccurrence = 1;
+  files_.FailClose("TEST.ASM", 1);
   EXPECT_EQ(RunStopped(), kStopStatus);
   EXPECT_EQ(console_.Output(),
             std::string(kDialogue) + kBanner + kPassOneEcho + kCannotReset);
+  ExpectPreviousOutputs();
 }
 
-class DriverCloseTest
-    : public DriverStopTest,
-      public testing::WithParamInterface<std::pair<const char*, int>> {};
+struct CloseFault {
+  const char* name;
+  int occurrence;
+};
 
-// A failed close is reported once all three closes have been tried.
+class DriverCloseTest : public DriverStopTest,
+                        public testing::WithParamInterface<CloseFault> {};
+
+// A failed close is reported with the file's name and the reason once all
+// three closes have been tried, and no output takes its name.
 TEST_P(DriverCloseTest, FailedCloseStopsAfterTryingAll) {
-  files_.failCloseName = GetParam().first;
-  files_.failCloseOccurrence = GetParam().second;
+  files_.FailClose(GetParam().name, GetParam().occurrence);
   EXPECT_EQ(RunStopped(), kStopStatus);
-  const std::string& out = console_.Output();
-  const std::string tail = "Closing Files\nError Closing files ...\n";
-  ASSERT_GE(out.size(), tail.size());
-  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-  ASSERT_GE(files_.closes.size(), 3u);
-  EXPECT_EQ(
-      std::vector<std::string>(files_.closes.end() - 3, files_.closes.end()),
-      (std::vector<std::string>{"TEST.ASM", "TEST.LST", "TEST.S"}));
-  // The closes that worked completed their files.
-  EXPECT_TRUE(folder_.ReadFile("TEST.S").ends_with('\x1a'));
+  ExpectCloseFailure(std::string(GetParam().name) + ": Input/output error\n");
+  ASSERT_GE(files_.Closes().size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(files_.Closes().end() - 3,
+                                     files_.Closes().end()),
+            (std::vector<std::string>{"TEST.ASM", "TEST.LST", "TEST.S"}));
+  EXPECT_TRUE(files_.Commits().empty());
+  ExpectPreviousOutputs();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFile, DriverCloseTest,
-                         testing::Values(std::pair{"TEST.ASM", 2},
-                                         std::pair{"TEST.LST", 1}),
+                         testing::Values(CloseFault{"TEST.ASM", 2},
+                                         CloseFault{"TEST.LST", 1},
+                                         CloseFault{"TEST.S", 1}),
                          [](const auto& info) {
-                           return info.param.first[5] == 'A' ? "Source"
-                                                             : "Listing";
+                           return std::string(info.param.name + 5);
                          });
 
-TEST_F(DriverStopTest, FailedCloseOfTheLastFile) {
-  files_.failCloseName = "TEST.S";
-  files_.failCloseOccurrence = 1;
+// A full disk in pass 2: the run goes to its end, names each file that lost
+// data and why, and keeps the earlier outputs.
+TEST_F(DriverStopTest, WriteFailureInPassTwoKeepsThePreviousOutputs) {
+  files_.FailWrite("TEST.S", 10);
   EXPECT_EQ(RunStopped(), kStopStatus);
-  ASSERT_FALSE(files_.closes.empty());
-  EXPECT_EQ(files_.closes.back(), "TEST.S");
-  EXPECT_TRUE(folder_.ReadFile("TEST.LST").ends_with('\x1a'));
+  ExpectCloseFailure("TEST.S: No space left on device\n");
+  ExpectPreviousOutputs();
+
+  FaultyFileSystem both(folder_.Path(), folder_.Path());
+  both.FailWrite("TEST.LST", 0);
+  both.FailWrite("TEST.S", 0);
+  ScriptedConsole console("test\n");
+  EXPECT_THROW(RunVasko(console, both), ProgramStop);
+  EXPECT_TRUE(
+      console.Output().ends_with("Error Closing files ...\n"
+                                 "TEST.LST: No space left on device\n"
+                                 "TEST.S: No space left on device\n"))
+      << console.Output();
+  ExpectPreviousOutputs();
+}
+
+// The outputs take their names one after the other: a listing that cannot
+// take its name leaves both earlier files; an S-record file that cannot
+// leaves its own, beside the new listing.
+TEST_F(DriverStopTest, FailedCommitIsReportedAndKeepsTheFileOfItsName) {
+  files_.FailCommit("TEST.LST");
+  EXPECT_EQ(RunStopped(), kStopStatus);
+  ExpectCloseFailure("TEST.LST: Permission denied\n");
+  ExpectPreviousOutputs();
+
+  FaultyFileSystem files(folder_.Path(), folder_.Path());
+  files.FailCommit("TEST.S");
+  ScriptedConsole console("test\n");
+  EXPECT_THROW(RunVasko(console, files), ProgramStop);
+  EXPECT_TRUE(console.Output().ends_with(
+      "Error Closing files ...\nTEST.S: Permission denied\n"));
+  EXPECT_NE(folder_.ReadFile("TEST.LST"), kPreviousListing);
+  EXPECT_EQ(folder_.ReadFile("TEST.S"), kPreviousSrec);
+  EXPECT_EQ(Names(), AllNames());
 }
 
 }  // namespace
