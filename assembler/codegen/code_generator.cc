@@ -24,44 +24,39 @@ constexpr std::string_view kSizeLetters = "BWLS";
 
 // The opcode field read once per line and pass: the mnemonic without its
 // size suffix (zeros behind its end, a clean table key), the operation
-// size, and whether a suffix was written and whether it names a size.
+// size, whether a suffix was written and whether it names a size, and the
+// kind of line.
 struct OpcodeField {
   PackedMnemonic key;
   std::uint8_t size = kSizeWord;
   bool suffixed = false;
   bool suffix_names_size = true;
+  LineKind kind = LineKind::kInstruction;
 };
 
-// The suffix after the "." at cut, if any.
-void TakeSuffix(const LabelText& opcode, std::size_t cut, OpcodeField& field) {
-  field.suffixed = cut < opcode.size() && opcode[cut] == '.';
-  if (!field.suffixed) return;
-  const std::string_view text = TextView(opcode);
-  field.suffix_names_size = SuffixIsOneOf(text, cut, text.size(), kSizeLetters);
+LineKind PseudoKind(const PackedMnemonic& op) {
+  switch (op.head) {
+    case PackMnemonic("ORG").head: return LineKind::kOrg;
+    case PackMnemonic("EQU").head: return LineKind::kEqu;
+    case PackMnemonic("DC").head: return LineKind::kDc;
+    case PackMnemonic("DS").head: return LineKind::kDs;
+    case PackMnemonic("EVEN").head: return LineKind::kEven;
+    case PackMnemonic("END").head: return LineKind::kEnd;
+    default: return LineKind::kInstruction;
+  }
 }
 
-OpcodeField ReadOpcode(const LabelText& opcode) {
+// From what the split saw of the field: the key and the suffix's place.
+OpcodeField ReadOpcode(const SourceFields& fields) {
   OpcodeField field;
-  // On a little-endian machine the first eight characters loaded as one
-  // word are already packed; the first zero or "." ends the mnemonic.
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t head;
-    static_assert(sizeof head < sizeof opcode);
-    std::memcpy(&head, opcode.data(), sizeof head);
-    const std::uint64_t flags =
-        ZeroByteFlags(head) | ZeroByteFlags(head ^ EveryByte('.'));
-    if (flags != 0) {
-      const std::size_t n = FirstFlaggedByte(flags);
-      field.key.head = n == 0 ? 0 : head & (~std::uint64_t{0} >> (64 - 8 * n));
-      field.size = SuffixSize(opcode[n] == '.' ? opcode[n + 1] : '\0');
-      TakeSuffix(opcode, n, field);
-      return field;
-    }
-  }
-  const SizeSuffix suffix = FindSizeSuffix(opcode.data(), opcode.size());
-  field.size = suffix.size;
-  field.key = PackMnemonic(std::string_view(opcode.data(), suffix.cut));
-  TakeSuffix(opcode, suffix.cut, field);
+  field.key = fields.OpcodeKey;
+  const std::size_t cut = fields.OpcodeCut;
+  field.suffixed = cut < fields.OpcodeLength;
+  field.size = SuffixSize(field.suffixed ? fields.Opcode[cut + 1] : '\0');
+  field.suffix_names_size =
+      SuffixIsOneOf(std::string_view(fields.Opcode.data(), fields.OpcodeLength),
+                    cut, fields.OpcodeLength, kSizeLetters);
+  field.kind = PseudoKind(field.key);
   return field;
 }
 
@@ -106,32 +101,6 @@ CodeGenerator::CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
       errors_(errors),
       encoder_(state_, line, errors) {}
 
-// clang-format off
-const CodeGenerator::PseudoOperation CodeGenerator::kPseudoOperations[] = {
-    // name                takes size  operands          label is address
-    {PackMnemonic("ORG"),  false,      1,                true,
-     &CodeGenerator::OrgPassOne,  &CodeGenerator::OrgPassTwo},
-    {PackMnemonic("EQU"),  false,      1,                false,
-     &CodeGenerator::EquPassOne,  &CodeGenerator::EquPassTwo},
-    {PackMnemonic("DC"),   true,       1,                true,
-     &CodeGenerator::DcPassOne,   &CodeGenerator::DcPassTwo},
-    {PackMnemonic("DS"),   true,       1,                true,
-     &CodeGenerator::DsPassOne,   &CodeGenerator::DsPassTwo},
-    {PackMnemonic("EVEN"), false,      0,                true,
-     &CodeGenerator::EvenPassOne, &CodeGenerator::EvenPassTwo},
-    {PackMnemonic("END"),  false,      kOperandsIgnored, true,
-     &CodeGenerator::EndPassOne,  &CodeGenerator::EndPassTwo},
-};
-// clang-format on
-
-const CodeGenerator::PseudoOperation* CodeGenerator::FindPseudoOperation(
-    const PackedMnemonic& name) {
-  for (const PseudoOperation& pseudo : kPseudoOperations) {
-    if (pseudo.Name.head == name.head) return &pseudo;
-  }
-  return nullptr;
-}
-
 LongHex CodeGenerator::Evaluate(const OperandText& text) {
   return evaluator_.Evaluate(TextView(text));
 }
@@ -168,66 +137,58 @@ bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
 void CodeGenerator::Classify(const SourceFields& fields) {
   state_.Src.column = line_.SrcColumn;
   state_.Dst.column = line_.DstColumn;
-  state_.Src = classifier_.ClassifyOperand(fields.SrcOperand, state_.Src);
-  state_.Dst = classifier_.ClassifyOperand(fields.DstOperand, state_.Dst);
-}
-
-LongHex CodeGenerator::OrgPassOne(const OperandText& src,
-                                  LongHex& location_counter) {
-  location_counter = Evaluate(src);
-  NotePassOneValue(location_counter);
-  AlignWord(location_counter);
-  return location_counter;
-}
-
-LongHex CodeGenerator::EquPassOne(const OperandText& src, LongHex&) {
-  const LongHex value = Evaluate(src);
-  NotePassOneValue(value);
-  return value;
-}
-
-LongHex CodeGenerator::DcPassOne(const OperandText& src,
-                                 LongHex& location_counter) {
-  AlignForSize(state_.OpSize, location_counter);
-  pass_.Advance = LongHex(src[0] == kQuote ? StringLength(src)
-                                           : std::uint16_t{state_.OpSize});
-  return location_counter;
-}
-
-LongHex CodeGenerator::DsPassOne(const OperandText& src,
-                                 LongHex& location_counter) {
-  pass_.Advance = Evaluate(src);
-  NotePassOneValue(pass_.Advance);
-  if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
-  return location_counter;
-}
-
-LongHex CodeGenerator::EvenPassOne(const OperandText&,
-                                   LongHex& location_counter) {
-  AlignWord(location_counter);
-  return location_counter;
-}
-
-LongHex CodeGenerator::EndPassOne(const OperandText&,
-                                  LongHex& location_counter) {
-  return location_counter;
+  state_.Src =
+      classifier_.ClassifyOperand(fields.SrcOperand, fields.Src, state_.Src);
+  state_.Dst =
+      classifier_.ClassifyOperand(fields.DstOperand, fields.Dst, state_.Dst);
 }
 
 void CodeGenerator::PassOneLine(LongHex& location_counter,
                                 const SourceFields& fields) {
+  LongHex label_value;
   pass_.Advance = LongHex();
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') return;
 
-  const OpcodeField opcode = ReadOpcode(fields.Opcode);
+  const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
+  const LineKind kind = opcode.kind;
   Publish(location_counter);
-  // An instruction's label takes the address before its alignment.
-  const LongHex label_value =
-      pseudo ? (this->*pseudo->PassOne)(fields.SrcOperand, location_counter)
-             : location_counter;
+  switch (kind) {
+    case LineKind::kOrg:
+      location_counter = Evaluate(fields.SrcOperand);
+      NotePassOneValue(location_counter);
+      AlignWord(location_counter);
+      label_value = location_counter;
+      break;
+    case LineKind::kEqu:
+      label_value = Evaluate(fields.SrcOperand);
+      NotePassOneValue(label_value);
+      break;
+    case LineKind::kDc:
+      AlignForSize(state_.OpSize, location_counter);
+      pass_.Advance = LongHex(fields.SrcOperand[0] == kQuote
+                                  ? StringLength(fields.SrcOperand)
+                                  : std::uint16_t{state_.OpSize});
+      label_value = location_counter;
+      break;
+    case LineKind::kDs:
+      pass_.Advance = Evaluate(fields.SrcOperand);
+      NotePassOneValue(pass_.Advance);
+      if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
+      label_value = location_counter;
+      break;
+    case LineKind::kEven:
+      AlignWord(location_counter);
+      label_value = location_counter;
+      break;
+    case LineKind::kEnd:
+    case LineKind::kInstruction:
+      // An instruction's label takes the address before its alignment.
+      label_value = location_counter;
+      break;
+  }
   Publish(location_counter);
 
   if (fields.Label[0] != '\0') {
@@ -235,7 +196,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
       errors_.ReportError(0, ErrorCode::kSymbolTableFull);
     }
   }
-  if (pseudo) return;
+  if (kind != LineKind::kInstruction) return;
 
   const bool known = LookUp(opcode.key);
   AlignWord(location_counter);
@@ -280,72 +241,69 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
   return n;
 }
 
-void CodeGenerator::OrgPassTwo(const OperandText& src,
-                               LongHex& location_counter, ObjectCode&) {
-  location_counter = HoldToPassOne(Evaluate(src));
-  AlignWord(location_counter);
-}
-
-void CodeGenerator::EquPassTwo(const OperandText& src, LongHex&,
-                               ObjectCode& code) {
-  code.Shows = LineShows::kValue;
-  code.Value = HoldToPassOne(Evaluate(src));
-}
-
-void CodeGenerator::DcPassTwo(const OperandText& src, LongHex& location_counter,
-                              ObjectCode& code) {
-  AlignForSize(state_.OpSize, location_counter);
-  Publish(location_counter);
-  code.Shows = LineShows::kAddress;
-  if (src[0] == kQuote) {
-    pass_.Advance = LongHex(PassTwoString(src, code));
-    return;
+void CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
+                                    LongHex& location_counter,
+                                    ObjectCode& code) {
+  pass_.Advance = LongHex();
+  switch (kind) {
+    case LineKind::kOrg:
+      location_counter = HoldToPassOne(Evaluate(src));
+      AlignWord(location_counter);
+      break;
+    case LineKind::kEqu:
+      code.Shows = LineShows::kValue;
+      code.Value = HoldToPassOne(Evaluate(src));
+      break;
+    case LineKind::kDc:
+      AlignForSize(state_.OpSize, location_counter);
+      Publish(location_counter);
+      code.Shows = LineShows::kAddress;
+      if (src[0] == kQuote) {
+        pass_.Advance = LongHex(PassTwoString(src, code));
+      } else {
+        code.Code2 = Evaluate(src);
+        if (!FitsDataSize(code.Code2, state_.OpSize)) {
+          errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+        }
+        code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
+        pass_.Advance = LongHex(state_.OpSize);
+      }
+      break;
+    case LineKind::kDs:
+      pass_.Advance = HoldToPassOne(Evaluate(src));
+      // A negative count would move the next line back over bytes already
+      // written: it reserves nothing.
+      if (IsNegative(pass_.Advance)) {
+        errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+        pass_.Advance = LongHex();
+      }
+      code.Shows = LineShows::kAddress;
+      code.Code2 = LongHex();
+      // DS 0 reserves nothing: a zero byte there would land on the next
+      // line's first byte.
+      code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
+      break;
+    case LineKind::kEven: AlignWord(location_counter); break;
+    case LineKind::kEnd: code.Shows = LineShows::kAddress; break;
+    case LineKind::kInstruction: break;
   }
-  code.Code2 = Evaluate(src);
-  if (!FitsDataSize(code.Code2, state_.OpSize)) {
-    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
-  }
-  code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
-  pass_.Advance = LongHex(state_.OpSize);
 }
 
-void CodeGenerator::DsPassTwo(const OperandText& src, LongHex&,
-                              ObjectCode& code) {
-  pass_.Advance = HoldToPassOne(Evaluate(src));
-  // A negative count would move the next line back over bytes already
-  // written: it reserves nothing.
-  if (IsNegative(pass_.Advance)) {
-    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
-    pass_.Advance = LongHex();
-  }
-  code.Shows = LineShows::kAddress;
-  code.Code2 = LongHex();
-  // DS 0 reserves nothing: a zero byte there would land on the next line's
-  // first byte.
-  code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
-}
-
-void CodeGenerator::EvenPassTwo(const OperandText&, LongHex& location_counter,
-                                ObjectCode&) {
-  AlignWord(location_counter);
-}
-
-void CodeGenerator::EndPassTwo(const OperandText&, LongHex&, ObjectCode& code) {
-  code.Shows = LineShows::kAddress;
-}
-
-void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
-                                        bool suffixed, bool suffix_names_size,
+void CodeGenerator::CheckPseudoOperands(LineKind kind, bool suffixed,
+                                        bool suffix_names_size,
                                         const SourceFields& fields) {
-  // END.W does not even end the source, which only a bare END does.
-  if (!suffix_names_size || (!pseudo.TakesSize && suffixed)) {
+  // DC and DS take a size; the others have none (END.W does not even end
+  // the source, which only a bare END does).
+  const bool sized = kind == LineKind::kDc || kind == LineKind::kDs;
+  if (!suffix_names_size || (!sized && suffixed)) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
-  if (pseudo.Operands == kOperandsIgnored) return;
-  if (pseudo.Operands < 1 && fields.SrcOperand[0] != '\0') {
+  // END may name a start address, which the S-records do not carry.
+  if (kind == LineKind::kEnd) return;
+  if (kind == LineKind::kEven && fields.SrcOperand[0] != '\0') {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandFormat);
   }
-  if (pseudo.Operands < 2 && fields.DstOperand[0] != '\0') {
+  if (fields.DstOperand[0] != '\0') {
     errors_.ReportError(line_.DstColumn, ErrorCode::kOperandFormat);
   }
 }
@@ -357,17 +315,18 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
   if (fields.Opcode[0] == '\0') return;
 
-  const OpcodeField opcode = ReadOpcode(fields.Opcode);
+  const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
   Publish(location_counter);
-  if (pseudo) {
-    (this->*pseudo->PassTwo)(fields.SrcOperand, location_counter, code);
-    Publish(location_counter);
-    CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.suffix_names_size,
+  const LineKind kind = opcode.kind;
+  PassTwoPseudoOp(kind, fields.SrcOperand, location_counter, code);
+  Publish(location_counter);
+
+  if (kind != LineKind::kInstruction) {
+    CheckPseudoOperands(kind, opcode.suffixed, opcode.suffix_names_size,
                         fields);
   }
-  if (fields.Label[0] != '\0' && (!pseudo || pseudo->LabelIsAddress)) {
+  if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
     SymbolName name = fields.Label;
     name.back() = '\0';
     // A label that is not found stands for 0.
@@ -377,7 +336,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }
   }
-  if (pseudo) return;
+  if (kind != LineKind::kInstruction) return;
 
   AlignWord(location_counter);
   Publish(location_counter);
@@ -399,8 +358,10 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   code.Shows = LineShows::kAddress;
   ForceShortJump(state_);
   const InstructionLayout layout = LayoutInstruction(state_);
-  encoder_.Encode(layout, location_counter, TextView(fields.SrcOperand),
-                  TextView(fields.DstOperand), code);
+  encoder_.Encode(layout, location_counter,
+                  std::string_view(fields.SrcOperand.data(), fields.Src.length),
+                  std::string_view(fields.DstOperand.data(), fields.Dst.length),
+                  code);
   pass_.Advance = LongHex(layout.Length());
 }
 

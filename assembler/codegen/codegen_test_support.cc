@@ -1,6 +1,5 @@
 #include "assembler/codegen/codegen_test_support.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +22,7 @@ namespace {
 void AppendDigits(std::string& out, LongHex part, std::uint16_t digits) {
   if (digits == 0) return;
   if (!out.empty()) out += ' ';
-  std::array<char, kLongHexCells> text;
-  out.append(text.data(), PutHexDigits(text.data(), part, digits));
+  for (int k = digits; k >= 1; --k) out += HexDigitChar(part.Cell(k));
 }
 
 struct Assembly {

@@ -43,58 +43,8 @@ RegisterName NameRegister(char first, char second, std::uint16_t& reg) {
   return RegisterName::kOther;
 }
 
-// One pass over an operand: its length (to the first zero, at most
-// kOperandLength), where the absolute-size suffix cuts it (the first "." at
-// parenthesis depth 0; the length when there is none) and the first "("
-// before that cut (the cut when there is none).
-struct OperandShape {
-  std::size_t length = 0;
-  std::size_t cut = 0;
-  std::size_t paren = 0;
-};
-
-// The characters that MeasureOperand looks at; any other is passed over.
-constexpr std::array<bool, 256> kShapeMarks = [] {
-  std::array<bool, 256> marks{};
-  for (const char c : {'\0', '(', ')', '.'}) {
-    marks[static_cast<unsigned char>(c)] = true;
-  }
-  return marks;
-}();
-
-OperandShape MeasureOperand(std::string_view text) {
-  constexpr std::size_t kNone = kOperandLength + 1;
-  OperandShape shape{0, kNone, kNone};
-  const std::size_t limit = std::min(text.size(), kOperandLength);
-  int depth = 0;
-  std::size_t i = 0;
-  // Up to the suffix's ".": parentheses counted, the first "(" noted.
-  for (; i < limit; ++i) {
-    const char c = text[i];
-    if (!kShapeMarks[static_cast<unsigned char>(c)]) continue;
-    if (c == '\0') break;
-    if (c == '(') {
-      ++depth;
-      if (shape.paren == kNone) shape.paren = i;
-    } else if (c == ')') {
-      --depth;
-    } else if (depth == 0) {
-      shape.cut = i;
-      break;
-    }
-  }
-  // After it, only the end counts.
-  if (shape.cut != kNone) {
-    while (i < limit && text[i] != '\0') ++i;
-  }
-  shape.length = i;
-  if (shape.cut == kNone) shape.cut = shape.length;
-  if (shape.paren == kNone) shape.paren = shape.cut;
-  return shape;
-}
-
 // W or S after the suffix's "." make an absolute address a word.
-bool SuffixMakesShort(std::string_view text, const OperandShape& shape) {
+bool SuffixMakesShort(std::string_view text, const FieldShape& shape) {
   if (shape.cut == shape.length) return false;
   const char after = shape.cut + 1 < shape.length ? text[shape.cut + 1] : '\0';
   return after == 'W' || after == 'S';
@@ -123,7 +73,7 @@ ErrorCode IndirectRegister(char first, char second, std::uint16_t& reg) {
 // the text with the absolute-size suffix cut off.
 struct OperandClassifier::Shape {
   std::string_view text;
-  OperandShape measured;
+  FieldShape measured;
   std::string_view cut;
 
   // The length as received: a suffix cut does not shorten it, so D0.W is no
@@ -142,9 +92,14 @@ OperandClassifier::OperandClassifier(Evaluator& evaluator,
 
 OperandInfo OperandClassifier::ClassifyOperand(std::string_view text,
                                                OperandInfo op) {
+  return ClassifyOperand(text, MeasureShape(text), op);
+}
+
+OperandInfo OperandClassifier::ClassifyOperand(std::string_view text,
+                                               const FieldShape& measured,
+                                               OperandInfo op) {
   op.mode = OperandMode::kNoOperand;
   op.indexKind = kIndexNone;
-  const OperandShape measured = MeasureOperand(text);
   if (measured.length == 0) return op;
   const Shape shape{text, measured, text.substr(0, measured.cut)};
   if (Immediate(shape, op) || Register(shape, op) || Indirect(shape, op) ||

@@ -29,18 +29,23 @@ class OperandClassifier {
   // character or the end of the view, at most 20 characters are read, and
   // it is not changed.
   OperandInfo ClassifyOperand(std::string_view text, OperandInfo op);
-  // An operand field as split: an absent operand is settled here, without
-  // a look at the rest of the field.
-  OperandInfo ClassifyOperand(const OperandText& text, OperandInfo op) {
-    if (text[0] == '\0') {
+  // An operand field as split, with what the split saw of it: the text is
+  // not measured again, and an absent operand is settled at once.
+  OperandInfo ClassifyOperand(const OperandText& text, const FieldShape& shape,
+                              OperandInfo op) {
+    if (shape.length == 0) {
       op.mode = OperandMode::kNoOperand;
       op.indexKind = kIndexNone;
       return op;
     }
-    return ClassifyOperand(std::string_view(text.data(), text.size()), op);
+    return ClassifyOperand(std::string_view(text.data(), shape.length), shape,
+                           op);
   }
 
  private:
+  // text is shape.length characters long.
+  OperandInfo ClassifyOperand(std::string_view text, const FieldShape& shape,
+                              OperandInfo op);
   struct Shape;
   // The steps of the classification, in the order they are tried; each
   // returns whether it settled the operand.
@@ -90,9 +95,12 @@ constexpr std::uint8_t SuffixSize(char letter) {
 // ".LL" names no size.
 constexpr bool SuffixIsOneOf(std::string_view text, std::size_t cut,
                              std::size_t length, std::string_view sizes) {
-  if (cut >= length) return true;
-  return length - cut == 2 &&
-         sizes.find(text[cut + 1]) != std::string_view::npos;
+  if (cut >= length || length - cut != 2) return cut >= length;
+  // A loop the compiler unrolls over the few letters, not a library search.
+  for (const char letter : sizes) {
+    if (letter == text[cut + 1]) return true;
+  }
+  return false;
 }
 
 // Where a text (ending at a zero or after capacity characters) is cut by a

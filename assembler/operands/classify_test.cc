@@ -267,7 +267,8 @@ TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
   previous.mode = M::kIndexed;
   previous.indexKind = kIndexData;
   previous.reg = kKeptReg;
-  const OperandInfo op = classifier_.ClassifyOperand(OperandText{}, previous);
+  const OperandInfo op =
+      classifier_.ClassifyOperand(OperandText{}, FieldShape{}, previous);
   EXPECT_EQ(op.mode, M::kNoOperand);
   EXPECT_EQ(op.indexKind, kIndexNone);
   EXPECT_EQ(op.reg, kKeptReg);

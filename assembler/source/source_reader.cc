@@ -26,8 +26,8 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // What a character may mean to the split outside quotes: a field end (the
 // line end, a blank or a tab), or one of the characters that an operand
-// treats specially (comma, quote, parentheses). Any other character is
-// simply copied.
+// treats specially (comma, quote, parentheses, the "." of a size suffix).
+// Any other character is simply copied.
 enum CharClass : std::uint8_t { kPlain = 0, kEndsField = 1, kOperandMark = 2 };
 
 constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
   for (const char c : {'\0', ' ', '\t'}) {
     classes[static_cast<unsigned char>(c)] = kEndsField;
   }
-  for (const char c : {',', kQuote, '(', ')'}) {
+  for (const char c : {',', kQuote, '(', ')', '.'}) {
     classes[static_cast<unsigned char>(c)] = kOperandMark;
   }
   return classes;
@@ -89,6 +89,56 @@ constexpr char Upper(char c) {
   return kUpperCase[static_cast<unsigned char>(c)];
 }
 
+// Eight characters as one word, the first lowest; a label or an opcode is
+// copied, upper-cased and packed in one step of each.
+constexpr std::size_t kWordChars = sizeof(std::uint64_t);
+static_assert(kIdentifierLength == kWordChars);
+
+std::uint64_t LoadWord(const char* from) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, from, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < kWordChars; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+    }
+  }
+  return word;
+}
+
+void StoreWord(char* to, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, &word, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < kWordChars; ++i) {
+      to[i] = static_cast<char>(word >> (8 * i));
+    }
+  }
+}
+
+// The first n characters of a word (n at most eight), zeros behind.
+constexpr std::uint64_t FirstChars(std::uint64_t word, std::size_t n) {
+  return n >= kWordChars ? word : word & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+// The flags of the characters that end a label or an opcode: the line end,
+// a blank, a tab. The first flag is exact (see ZeroByteFlags).
+constexpr std::uint64_t FieldEndFlags(std::uint64_t word) {
+  return ZeroByteFlags(word) | ZeroByteFlags(word ^ EveryByte(' ')) |
+         ZeroByteFlags(word ^ EveryByte('\t'));
+}
+
+// UpperCase on each character of a word: the bytes from 'a' to 'z' (seven
+// low bits in range, the high bit clear) lose their 0x20.
+constexpr std::uint64_t UpperWord(std::uint64_t word) {
+  const std::uint64_t low7 = word & EveryByte(0x7F);
+  const std::uint64_t from_a = low7 + EveryByte(0x80 - 'a');
+  const std::uint64_t past_z = low7 + EveryByte(0x80 - 'z' - 1);
+  const std::uint64_t lower =
+      from_a & ~past_z & ~word & EveryByte(static_cast<char>(0x80));
+  return word ^ (lower >> 2);
+}
+
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
 // line, so no position ever passes it. The copy loops keep their position
 // and count in locals: a store into a field is a char store, which the
@@ -111,14 +161,21 @@ class Splitter {
     SkipBlanks();
     if (AtFieldsEnd()) return;
     line_.OpcodeColumn = Column();
-    CopyIdentifier(fields.Opcode);
+    const Identifier opcode = CopyIdentifier(fields.Opcode);
+    fields.OpcodeLength = static_cast<std::uint8_t>(opcode.length);
+    const std::uint64_t dots = ZeroByteFlags(opcode.word ^ EveryByte('.'));
+    // No flag at all without a ".": past the field the word holds zeros.
+    const std::size_t cut = dots == 0 ? opcode.length : FirstFlaggedByte(dots);
+    fields.OpcodeCut = static_cast<std::uint8_t>(cut);
+    fields.OpcodeKey.head = FirstChars(opcode.word, cut);
 
     SkipBlanks();
     if (AtFieldsEnd()) return;
     line_.SrcColumn = Column();
     depth_ = 0;
     if (Next() == kQuote) {
-      if (!CopyString(fields.SrcOperand)) return;
+      const bool closed = CopyString(fields.SrcOperand, fields.Src);
+      if (!closed) return;
       // A comma right after the closing quote starts a second operand, so
       // that the line's user can tell it is not taken; anything else but
       // the end of the operands would be lost unseen ('A'+1, 'IT''S').
@@ -129,13 +186,13 @@ class Splitter {
         return;
       }
     } else {
-      CopyFirstOperand(fields.SrcOperand);
+      fields.Src = CopyFirstOperand(fields.SrcOperand);
       if (!OperandComma(Next())) return;
     }
 
     ++pos_;
     line_.DstColumn = Column();
-    CopySecondOperand(fields.DstOperand);
+    fields.Dst = CopySecondOperand(fields.DstOperand);
   }
 
  private:
@@ -155,33 +212,31 @@ class Splitter {
     errors_.ReportError(Column(), ErrorCode::kIdentifierTooLong);
   }
 
-  // Copies upper-cased up to the first field end, at most limit characters,
-  // terminates the copy and returns its length. Only for fields where no
-  // quote can be open, so that a blank always ends them.
-  std::size_t CopyToFieldEnd(char* field, std::size_t limit) {
-    const char* const from = text_ + pos_;
-    std::size_t n = 0;
-    while (n < limit && ClassOf(from[n]) != kEndsField) {
-      field[n] = Upper(from[n]);
-      ++n;
-    }
-    field[n] = '\0';
+  // A label or an opcode and its length: upper-cased up to the first field
+  // end, the first kIdentifierLength kept (zeros behind), the rest of a
+  // longer one skipped and reported. A field end always ends it, as no
+  // quote can be open before the operands.
+  struct Identifier {
+    std::uint64_t word;
+    std::size_t length;
+  };
+  Identifier CopyIdentifier(LabelText& field) {
+    const std::uint64_t text = LoadWord(text_ + pos_);
+    const std::uint64_t ends = FieldEndFlags(text);
+    const std::size_t n = ends == 0 ? kWordChars : FirstFlaggedByte(ends);
+    const std::uint64_t word = FirstChars(UpperWord(text), n);
+    StoreWord(field.data(), word);  // the last character stays the zero
     pos_ += n;
-    return n;
-  }
-
-  // Label or opcode: upper-cased, the first kIdentifierLength kept.
-  void CopyIdentifier(LabelText& field) {
-    const std::size_t n = CopyToFieldEnd(field.data(), kIdentifierLength);
     if (n == kIdentifierLength && !FieldEnd(Next())) {
       TooLong();
       while (!FieldEnd(Next())) ++pos_;
     }
+    return {word, n};
   }
 
   // Kept as typed, blanks and commas included, up to the closing quote;
   // true when that quote ended it.
-  bool CopyString(OperandText& field) {
+  bool CopyString(OperandText& field, FieldShape& shape) {
     std::size_t n = 0;
     field[n++] = text_[pos_++];  // the opening quote
     char c;
@@ -191,15 +246,17 @@ class Splitter {
     } while (c != kQuote && c != '\0' && n < kStringCopyLimit);
     field[n] = '\0';
     if (n == kStringCopyLimit) TooLong();
+    shape = MeasureShape(std::string_view(field.data(), n));
     return c == kQuote;
   }
 
   // Ends at a blank or comma outside quotes and parentheses; the case of
   // quoted text is kept.
-  void CopyFirstOperand(OperandText& field) {
+  FieldShape CopyFirstOperand(OperandText& field) {
     const char* const from = text_ + pos_;
     bool quoted = quoted_;
     int depth = depth_;
+    ShapeTracker tracker;
     std::size_t n = 0;
     while (n < kOperandLength) {
       const char c = from[n];
@@ -210,6 +267,7 @@ class Splitter {
       }
       if (c == '\0') break;
       if (!quoted && (IsBlank(c) || (c == ',' && depth == 0))) break;
+      tracker.Note(c, n);
       if (c == kQuote) quoted = !quoted;
       if (!quoted) {
         if (c == '(') ++depth;
@@ -227,13 +285,28 @@ class Splitter {
       TooLong();
       while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
     }
+    return tracker.Shape(n);
   }
 
-  // Runs to the next blank, commas, quotes and parentheses included. Only
-  // a comma outside quotes leads here, so a blank always ends the field.
-  void CopySecondOperand(OperandText& field) {
-    const std::size_t n = CopyToFieldEnd(field.data(), kOperandLength);
+  // Runs to the next blank, commas, quotes and parentheses included, upper-
+  // cased. Only a comma outside quotes leads here, so a blank always ends
+  // the field.
+  FieldShape CopySecondOperand(OperandText& field) {
+    const char* const from = text_ + pos_;
+    ShapeTracker tracker;
+    std::size_t n = 0;
+    while (n < kOperandLength) {
+      const char c = from[n];
+      const std::uint8_t kind = ClassOf(c);
+      if (kind == kEndsField) break;
+      if (kind == kOperandMark) tracker.Note(c, n);
+      field[n] = Upper(c);
+      ++n;
+    }
+    field[n] = '\0';
+    pos_ += n;
     if (n == kOperandLength && !FieldEnd(Next())) TooLong();
+    return tracker.Shape(n);
   }
 
   SourceLine& line_;
@@ -253,7 +326,14 @@ bool SourceReader::GetLine(InputFile& source, ErrorSink& errors,
   const std::size_t length = ReadLine(source);
   const bool end_of_source = source.Eof();
   console_.WriteLine(std::string_view(line_.LineBuffer.data(), length));
-  fields = SourceFields{};
+  // Member by member: the whole record at once becomes a slow string store.
+  fields.Label = {};
+  fields.Opcode = {};
+  fields.SrcOperand = {};
+  fields.DstOperand = {};
+  fields.OpcodeKey = {};
+  fields.OpcodeLength = fields.OpcodeCut = 0;
+  fields.Src = fields.Dst = {};
   // A last line without a line end comes with the end of the source and is
   // assembled like any other; the read after a final line end is empty.
   SplitLine(errors, fields);

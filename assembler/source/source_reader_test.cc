@@ -275,9 +275,86 @@ TEST_F(SourceReaderTest, ReadingPastTheEndGivesEmptyEndReads) {
   EXPECT_EQ(again.text, "");
 }
 
+// What the split reports of an operand, measured afresh from its text: the
+// first "." outside parentheses (counted whether quoted or not) and the
+// first "(" before it.
+FieldShape MeasuredShape(const OperandText& text) {
+  const std::size_t length = TextLength(text.data(), text.size());
+  std::size_t cut = length;
+  std::size_t paren = length;
+  int depth = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == '(') {
+      ++depth;
+      if (paren == length) paren = i;
+    } else if (text[i] == ')') {
+      --depth;
+    } else if (text[i] == '.' && depth == 0) {
+      cut = i;
+      break;
+    }
+  }
+  if (paren > cut) paren = cut;
+  return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(cut),
+          static_cast<std::uint8_t>(paren)};
+}
+
+void ExpectSameShape(const FieldShape& got, const FieldShape& want,
+                     const std::string& line) {
+  EXPECT_EQ(got.length, want.length) << line;
+  EXPECT_EQ(got.cut, want.cut) << line;
+  EXPECT_EQ(got.paren, want.paren) << line;
+}
+
+// The lengths, the opcode's key and cut and the operands' shapes agree with
+// the fields' texts.
+void ExpectFieldsAgree(const SourceFields& fields, const std::string& line) {
+  const std::string_view opcode = TextView(fields.Opcode);
+  EXPECT_EQ(fields.OpcodeLength, opcode.size()) << line;
+  const std::size_t dot = opcode.find('.');
+  const std::size_t cut = dot == std::string_view::npos ? opcode.size() : dot;
+  EXPECT_EQ(fields.OpcodeCut, cut) << line;
+  EXPECT_EQ(fields.OpcodeKey, PackMnemonic(opcode.substr(0, cut))) << line;
+  ExpectSameShape(fields.Src, MeasuredShape(fields.SrcOperand), line);
+  ExpectSameShape(fields.Dst, MeasuredShape(fields.DstOperand), line);
+  for (const LabelText* field : {&fields.Label, &fields.Opcode}) {
+    const std::size_t length = TextLength(field->data(), field->size());
+    for (std::size_t i = length; i < field->size(); ++i) {
+      EXPECT_EQ((*field)[i], '\0') << line;
+    }
+  }
+}
+
+TEST_F(SourceReaderTest, WhatTheSplitSawAgreesWithTheFields) {
+  // clang-format off
+  const char* const lines[] = {
+      " MOVE.W 4(A0),D2", " move.l $1234.w,(a0)+", " LEA 4(A0,D1.L),A2",
+      " DC.B 'a.b(c'", " DC.B 'ab'", " MOVE.B #'.',D0", " X.Y.Z (A0).W,)(.L",
+      " ABCDEFGH.L D0", " abcdefghij.b d0", "LABEL", " NOP", " .W D0",
+      " MOVE ((A0).W),D0", " MOVE D0,((1).L)", " DC.B 'ab.", "\tbra.s\tx",
+      "l`{@[z\xE1 m`{@[z\xE1 a`z,b{@",
+  };
+  // clang-format on
+  for (const char* line : lines) {
+    MemoryInputFile file(std::string(line) + '\n');
+    SourceFields fields;
+    reader_.GetLine(file, sink_, fields);
+    ExpectFieldsAgree(fields, line);
+  }
+  MemoryInputFile file(" MOVE.W 4(A0),D2\n");
+  SourceFields fields;
+  reader_.GetLine(file, sink_, fields);
+  EXPECT_EQ(fields.OpcodeKey, PackMnemonic("MOVE"));
+  EXPECT_EQ(fields.OpcodeCut, 4);
+  EXPECT_EQ(fields.Src.length, 5);
+  EXPECT_EQ(fields.Src.paren, 1);
+  EXPECT_EQ(fields.Src.cut, 5);
+}
+
 TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
   std::mt19937 random(80);
-  const std::string alphabet = " \t\t'''(()),,,;;*abcXYZ09.#$%-+\x7F\x80\xFF";
+  const std::string alphabet =
+      " \t\t'''(()),,,;;*abcxyzXYZ`{@[09...#$%-+\x7F\x80\xE1\xFF";
   std::string bytes;
   for (int line = 0; line < 3000; ++line) {
     const int length = static_cast<int>(random() % 120);
@@ -306,6 +383,14 @@ TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
     for (std::uint16_t column :
          {line.OpcodeColumn, line.SrcColumn, line.DstColumn}) {
       ASSERT_LE(column, kMaxLineLength);
+    }
+    const std::string text(TextView(line.LineBuffer));
+    ExpectFieldsAgree(fields, text);
+    // The opcode is its text upper-cased, character by character.
+    if (fields.OpcodeLength > 0) {
+      std::string upper = text.substr(line.OpcodeColumn, fields.OpcodeLength);
+      for (char& c : upper) c = UpperCase(c);
+      ASSERT_EQ(TextView(fields.Opcode), upper) << text;
     }
   }
   for (const ReportedError& r : sink_.reports) {
