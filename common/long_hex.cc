@@ -1,11 +1,5 @@
 #include "common/long_hex.h"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
-
-#include "platform/platform.h"
-
 namespace vasko {
 
 namespace {
@@ -28,19 +22,7 @@ std::uint32_t ExtendFromTop(std::uint32_t value, int width_bits) {
   return value | (~std::uint32_t{0} << width_bits);
 }
 
-template <typename Emit>
-void EmitDigits(std::size_t size, std::uint16_t count, Emit emit) {
-  if (count == 0 || size == 0) return;
-  std::size_t k = std::min<std::size_t>(count - 1u, size - 1);
-  for (std::size_t i = k + 1; i-- > 0;) emit(i);
-}
-
 }  // namespace
-
-bool LongHexToCard(LongHex n, std::uint16_t& w) {
-  w = n.Low16();
-  return (n.Value() >> 16) == 0;
-}
 
 void AlignWord(LongHex& n) { n = LongHex((n.Value() + 1) & ~std::uint32_t{1}); }
 
@@ -78,23 +60,6 @@ bool BinTextToLongHex(const char* s, LongHex& n) {
   }
   n = LongHex(value);
   return true;
-}
-
-void WriteLongHex(OutputFile& f, LongHex d, std::uint16_t count) {
-  std::array<char, kLongHexCells> out;
-  f.WriteBlock(out.data(), PutHexDigits(out.data(), d, count));
-}
-
-void WriteDigitArray(OutputFile& f, std::span<const std::uint16_t> digits,
-                     std::uint16_t count) {
-  EmitDigits(digits.size(), count,
-             [&](std::size_t i) { f.WriteChar(HexDigitChar(digits[i])); });
-}
-
-void ShowLongHex(Console& console, LongHex d, std::uint16_t count) {
-  std::array<char, kLongHexCells> out;
-  console.Write(
-      std::string_view(out.data(), PutHexDigits(out.data(), d, count)));
 }
 
 }  // namespace vasko

@@ -10,13 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace vasko {
-
-class Console;
-class OutputFile;
 
 inline constexpr int kLongHexCells = 8;
 
@@ -54,18 +50,6 @@ class LongHex {
   std::uint32_t value_ = 0;
 };
 
-// The named forms of the operations above, as the number's operations are
-// listed: results into the last argument, which may be an input too.
-constexpr void ZeroLongHex(LongHex& n) { n = LongHex(); }
-constexpr void CardToLongHex(std::uint16_t w, LongHex& n) { n = LongHex(w); }
-constexpr void AddLongHex(LongHex a, LongHex b, LongHex& r) { r = a + b; }
-constexpr void SubLongHex(LongHex a, LongHex b, LongHex& r) { r = a - b; }
-constexpr void AddCard(LongHex& n, std::uint16_t w) { n += LongHex(w); }
-constexpr void SubCard(LongHex& n, std::uint16_t w) { n -= LongHex(w); }
-// Unsigned: -1, 0 or +1.
-constexpr int CompareLongHex(LongHex a, LongHex b) {
-  return a == b ? 0 : a < b ? -1 : 1;
-}
 // n read as signed, when it lies in -32768..32767. Inline: every immediate
 // and displacement of pass 2 goes through it.
 constexpr std::optional<std::int16_t> LongHexToInt(LongHex n) {
@@ -73,21 +57,12 @@ constexpr std::optional<std::int16_t> LongHexToInt(LongHex n) {
   if (v < -32768 || v > 32767) return std::nullopt;
   return static_cast<std::int16_t>(v);
 }
-// w := low 16 bits always; true when the upper 16 bits are zero.
-bool LongHexToCard(LongHex n, std::uint16_t& w);
 void AlignWord(LongHex& n);
 void AlignLong(LongHex& n);
 // A "$" constant; n is 0 on failure.
 bool HexTextToLongHex(const char* s, LongHex& n);
 // A "%" constant; n is unchanged on failure.
 bool BinTextToLongHex(const char* s, LongHex& n);
-
-// The count lowest digits, most significant first; count is clamped to the
-// digits there are. A cell above 15 is written as '*'.
-void WriteLongHex(OutputFile& f, LongHex d, std::uint16_t count);
-void WriteDigitArray(OutputFile& f, std::span<const std::uint16_t> digits,
-                     std::uint16_t count);
-void ShowLongHex(Console& console, LongHex d, std::uint16_t count);
 
 inline constexpr std::string_view kHexDigitChars = "0123456789ABCDEF";
 
@@ -101,11 +76,6 @@ inline constexpr std::array<char, 2 * 256> kHexPairs = [] {
   }
   return pairs;
 }();
-
-// The character of one digit cell: "0" to "9", "A" to "F", '*' above 15.
-constexpr char HexDigitChar(std::uint16_t digit) {
-  return digit < 16 ? kHexDigitChars[digit] : '*';
-}
 
 // Stores the two digits of byte at out.
 inline void PutHexPair(char* out, std::uint8_t byte) {

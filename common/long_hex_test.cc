@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
@@ -25,17 +24,6 @@ TEST(LongHexCells, CellOneIsTheLowestDigitAndSetCellKeepsTheOthers) {
   n.SetCell(4, 0x13);
   EXPECT_EQ(n.Value(), 0xF2343BC0u);
   EXPECT_EQ(n.Low16(), 0x3BC0);
-}
-
-TEST(LongHexArithmetic, ClearAndCardConversion) {
-  LongHex n(0xDEADBEEF);
-  ZeroLongHex(n);
-  EXPECT_EQ(n, L(0));
-  n = L(0xFFFFFFFF);
-  CardToLongHex(0xFFFF, n);
-  EXPECT_EQ(n, L(0x0000FFFF));
-  CardToLongHex(0, n);
-  EXPECT_EQ(n, L(0));
 }
 
 TEST(LongHexArithmetic, AddAndSubtractWrapModulo2To32) {
@@ -57,33 +45,13 @@ TEST(LongHexArithmetic, AddAndSubtractWrapModulo2To32) {
     EXPECT_EQ(L(c.a) + L(c.b), L(c.sum)) << std::hex << c.a << " + " << c.b;
     EXPECT_EQ(L(c.a) - L(c.b), L(c.difference))
         << std::hex << c.a << " - " << c.b;
-    LongHex r;
-    AddLongHex(L(c.a), L(c.b), r);
+    LongHex r(c.a);
+    r += L(c.b);
     EXPECT_EQ(r, L(c.sum));
-    SubLongHex(L(c.a), L(c.b), r);
+    r = L(c.a);
+    r -= L(c.b);
     EXPECT_EQ(r, L(c.difference));
   }
-}
-
-TEST(LongHexArithmetic, OutputMayBeAnInput) {
-  LongHex n(0x00001000);
-  AddLongHex(n, L(0x24), n);
-  EXPECT_EQ(n, L(0x00001024));
-  SubLongHex(n, n, n);
-  EXPECT_EQ(n, L(0));
-}
-
-TEST(LongHexArithmetic, AddCardAndSubCard) {
-  LongHex n(0xFFFFFFFE);
-  AddCard(n, 3);
-  EXPECT_EQ(n, L(0x00000001));
-  AddCard(n, 0xFFFF);
-  EXPECT_EQ(n, L(0x00010000));
-  SubCard(n, 1);
-  EXPECT_EQ(n, L(0x0000FFFF));
-  SubCard(n, 0xFFFF);
-  SubCard(n, 2);
-  EXPECT_EQ(n, L(0xFFFFFFFE));
 }
 
 TEST(LongHexCompare, IsUnsigned) {
@@ -100,8 +68,7 @@ TEST(LongHexCompare, IsUnsigned) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    EXPECT_EQ(CompareLongHex(L(c.a), L(c.b)), c.result)
-        << std::hex << c.a << " vs " << c.b;
+    EXPECT_EQ(L(c.a) == L(c.b), c.result == 0) << std::hex << c.a;
     EXPECT_EQ(L(c.a) < L(c.b), c.result < 0) << std::hex << c.a;
     EXPECT_EQ(L(c.a) > L(c.b), c.result > 0) << std::hex << c.a;
   }
@@ -129,27 +96,6 @@ TEST(LongHexConversion, ToIntAcceptsExactlyTheSixteenBitSignedRange) {
     if (i) {
       EXPECT_EQ(*i, c.result) << std::hex << c.value;
     }
-  }
-}
-
-TEST(LongHexConversion, ToCardAlwaysDeliversTheLowSixteenBits) {
-  struct Case {
-    std::uint32_t value;
-    bool ok;
-    std::uint16_t low;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {0x0000FFFF, true, 0xFFFF},
-      {0x00000000, true, 0x0000},
-      {0x00010002, false, 0x0002},
-      {0xFFFF8000, false, 0x8000},
-  };
-  // clang-format on
-  for (const Case& c : cases) {
-    std::uint16_t w = 77;
-    EXPECT_EQ(LongHexToCard(L(c.value), w), c.ok) << std::hex << c.value;
-    EXPECT_EQ(w, c.low) << std::hex << c.value;
   }
 }
 
@@ -287,51 +233,13 @@ TEST(LongHexOutput, WritesTheCountLowestDigitsMostSignificantFirst) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    MemoryOutputFile file;
-    WriteLongHex(file, L(c.value), c.count);
-    EXPECT_EQ(file.Bytes(), c.text) << std::hex << c.value << " " << c.count;
-    ScriptedConsole console;
-    ShowLongHex(console, L(c.value), c.count);
-    EXPECT_EQ(console.Output(), c.text) << std::hex << c.value;
+    // Eight characters are always stored; those past the count are
+    // scratch.
+    std::array<char, kLongHexCells> out{};
+    const std::size_t n = PutHexDigits(out.data(), L(c.value), c.count);
+    EXPECT_EQ(std::string(out.data(), n), c.text)
+        << std::hex << c.value << " " << c.count;
   }
-}
-
-TEST(LongHexOutput, DigitArrayIsClampedAndShowsBadCellsAsStars) {
-  std::array<std::uint16_t, 32> digits{};
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    digits[i] = static_cast<std::uint16_t>(i % 16);
-  }
-  digits[2] = 16;
-  digits[3] = 0xFFFF;
-  struct Case {
-    std::uint16_t count;
-    std::string text;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {0, ""},
-      {1, "0"},
-      {5, "4**10"},
-      {32, "FEDCBA9876543210FEDCBA987654**10"},
-      {40, "FEDCBA9876543210FEDCBA987654**10"},
-  };
-  // clang-format on
-  for (const Case& c : cases) {
-    MemoryOutputFile file;
-    WriteDigitArray(file, digits, c.count);
-    EXPECT_EQ(file.Bytes(), c.text) << c.count;
-  }
-  MemoryOutputFile empty;
-  WriteDigitArray(empty, std::span<const std::uint16_t>(), 4);
-  EXPECT_EQ(empty.Bytes(), "");
-}
-
-TEST(LongHexOutput, DigitCharacters) {
-  const std::string expected = "0123456789ABCDEF";
-  for (std::uint16_t d = 0; d < 16; ++d)
-    EXPECT_EQ(HexDigitChar(d), expected[d]);
-  EXPECT_EQ(HexDigitChar(16), '*');
-  EXPECT_EQ(HexDigitChar(0xFFFF), '*');
 }
 
 }  // namespace

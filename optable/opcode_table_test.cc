@@ -229,7 +229,8 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
 
 // The loader neither sorts nor checks a table, so with a file that is out of
 // order or holds a name twice, which entry a key meets depends on the probes:
-// middle := (low + high) / 2 over records 1 to 118, low or high moved past it.
+// the middle is (low + high) / 2 over records 1 to 118, low or high moved past
+// it.
 TEST_F(OpcodeTableTest, SearchProbesTheRecordsOfTheHalvingOverOneTo118) {
   struct Case {
     const char* key;

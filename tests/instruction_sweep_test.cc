@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -27,7 +26,7 @@
 #include "optable/opcode_record.h"
 #include "optable/opcode_rows.h"
 #include "platform/test_platform.h"
-#include "tests/e2e_support.h"
+#include "tests/gnu_as_support.h"
 
 namespace vasko {
 namespace {
@@ -35,14 +34,7 @@ namespace {
 using codegen_test::Assemble;
 using codegen_test::LineResult;
 
-constexpr char kGnuAs[] = "m68k-linux-gnu-as";
-constexpr char kGnuObjcopy[] = "m68k-linux-gnu-objcopy";
-constexpr char kGnuObjdump[] = "m68k-linux-gnu-objdump";
-constexpr char kGnuLd[] = "m68k-linux-gnu-ld";
 constexpr char kGnuSource[] = "sweep.s";
-constexpr char kGnuObject[] = "sweep.o";
-constexpr char kGnuLinked[] = "sweep.elf";
-constexpr char kGnuImage[] = "sweep.bin";
 constexpr char kLinePrefix[] = "ln_";
 constexpr char kEndLabel[] = "ln_end";
 // Lines of the GNU source before the first statement.
@@ -361,25 +353,6 @@ const Deliberate* DeliberateFor(const SweepLine& line) {
 // ---------------------------------------------------------------------------
 // Running GNU as.
 
-std::optional<std::string> FindTool(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path == nullptr ? "/usr/bin:/bin" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    std::ifstream probe(candidate);
-    if (probe.good()) return candidate;
-  }
-  return std::nullopt;
-}
-
-std::string ReadBinary(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 struct GnuResult {
   std::string failure;                          // the tools could not be run
   std::map<std::size_t, std::string> rejected;  // line index -> message
@@ -392,26 +365,20 @@ struct GnuResult {
 GnuResult RunGnu(const TempDir& dir,
                  const std::vector<const SweepLine*>& lines) {
   GnuResult result;
-  const std::optional<std::string> as = FindTool(kGnuAs);
-  const std::optional<std::string> objcopy = FindTool(kGnuObjcopy);
-  const std::optional<std::string> objdump = FindTool(kGnuObjdump);
-  const std::optional<std::string> ld = FindTool(kGnuLd);
-  if (!as || !objcopy || !objdump || !ld) {
-    result.failure = "GNU binutils for m68k are not installed";
-    return result;
-  }
   std::string source = "\t.text\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     source += kLinePrefix + std::to_string(i) + ":\t" + lines[i]->gnu + "\n";
   }
   source += std::string(kEndLabel) + ":\n";
-  dir.WriteFile(kGnuSource, source);
-  const e2e::RunResult assembled = e2e::Run(
-      *as, dir.Path(), "",
-      {"-m68000", "--register-prefix-optional", "-o", kGnuObject, kGnuSource});
-  if (assembled.status != 0) {
+  // Linked at 0, where vasko starts, for the branches to absolute targets.
+  const gnu::GnuBuild build = gnu::BuildWithGnu(dir, kGnuSource, source, 0);
+  if (!build.missing.empty()) {
+    result.failure = build.missing;
+    return result;
+  }
+  if (build.as_status != 0) {
     const std::string tag = std::string(kGnuSource) + ":";
-    std::istringstream out(assembled.output);
+    std::istringstream out(build.as_output);
     std::string message;
     while (std::getline(out, message)) {
       if (message.rfind(tag, 0) != 0) continue;
@@ -423,63 +390,30 @@ GnuResult RunGnu(const TempDir& dir,
       }
     }
     if (result.rejected.empty()) {
-      result.failure = "GNU as failed:\n" + assembled.output.substr(0, 2000);
+      result.failure = "GNU as failed:\n" + build.as_output.substr(0, 2000);
     }
     return result;
   }
-  // Linked at 0, where vasko starts, for the branches to absolute targets.
-  const e2e::RunResult linked =
-      e2e::Run(*ld, dir.Path(), "", {"-Ttext=0", "-o", kGnuLinked, kGnuObject});
-  const e2e::RunResult copied =
-      e2e::Run(*objcopy, dir.Path(), "",
-               {"-O", "binary", "-j", ".text", kGnuLinked, kGnuImage});
-  const e2e::RunResult symbols =
-      e2e::Run(*objdump, dir.Path(), "", {"-t", kGnuLinked});
-  if (linked.status != 0 || copied.status != 0 || symbols.status != 0) {
-    result.failure = "ld/objcopy/objdump failed:\n" + linked.output +
-                     copied.output + symbols.output.substr(0, 2000);
+  if (!build.failure.empty()) {
+    result.failure = build.failure;
     return result;
   }
-  result.image = ReadBinary(dir.PathOf(kGnuImage));
+  result.image = build.image;
   result.starts.assign(lines.size() + 1, 0);
-  std::istringstream table(symbols.output);
-  std::string row;
   std::size_t found = 0;
-  while (std::getline(table, row)) {
-    std::istringstream fields(row);
-    std::string address;
-    std::string word;
-    std::string name;
-    fields >> address;
-    while (fields >> word) name = word;
-    if (name.rfind(kLinePrefix, 0) != 0 || address.empty() ||
-        !std::isxdigit(static_cast<unsigned char>(address[0]))) {
-      continue;
-    }
-    const std::string number = name.substr(std::strlen(kLinePrefix));
-    const std::size_t index = name == kEndLabel
-                                  ? lines.size()
-                                  : std::strtoul(number.c_str(), nullptr, 10);
-    if (index > lines.size()) continue;
-    result.starts[index] =
-        static_cast<std::uint32_t>(std::strtoul(address.c_str(), nullptr, 16));
+  for (std::size_t index = 0; index <= lines.size(); ++index) {
+    const std::string name = index == lines.size()
+                                 ? std::string(kEndLabel)
+                                 : kLinePrefix + std::to_string(index);
+    const auto at = build.symbols.find(name);
+    if (at == build.symbols.end()) continue;
+    result.starts[index] = at->second;
     ++found;
   }
   if (found != lines.size() + 1) {
     result.failure = "objdump did not list every line label";
   }
   return result;
-}
-
-std::string HexOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out.empty() ? "(none)" : out;
 }
 
 // vasko's bytes of a line, from its listed digits.
@@ -695,7 +629,7 @@ TEST_F(InstructionSweepTest, AcceptedLinesMatchGnuAs) {
     const std::uint32_t end = gnu.starts[i + 1];
     ASSERT_TRUE(begin <= end && end <= gnu.image.size());
     const std::string gnu_hex =
-        HexOf(std::string_view(gnu.image).substr(begin, end - begin));
+        gnu::HexText(std::string_view(gnu.image).substr(begin, end - begin));
     const std::string vasko_hex = HexOfListing(r);
     if (!r.errors.empty() || vasko_hex != gnu_hex || r.address != begin) {
       if (++mismatches <= kFailuresShown) {

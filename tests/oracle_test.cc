@@ -7,14 +7,12 @@
 // kept out of the comparison and checked against vasko's own encoding in a
 // table of its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -28,15 +26,12 @@
 #include "common/error_code.h"
 #include "platform/test_platform.h"
 #include "tests/e2e_support.h"
+#include "tests/gnu_as_support.h"
 
 namespace vasko {
 namespace {
 
 constexpr char kSourceStem[] = "ORACLE";
-constexpr char kGnuAs[] = "m68k-linux-gnu-as";
-constexpr char kGnuObjcopy[] = "m68k-linux-gnu-objcopy";
-constexpr char kGnuObjdump[] = "m68k-linux-gnu-objdump";
-constexpr char kGnuLd[] = "m68k-linux-gnu-ld";
 constexpr char kSrecCat[] = "srec_cat";
 // Both programs start here: vasko by ORG, GNU ld by -Ttext.
 constexpr std::uint32_t kOrigin = 0x1000;
@@ -634,53 +629,13 @@ const Deliberate kDeliberate[] = {
 // ---------------------------------------------------------------------------
 // Parsing what the programs wrote.
 
-std::optional<std::string> FindTool(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path == nullptr ? "/usr/bin:/bin" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-std::string ReadBinary(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  return std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
-}
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::optional<Bytes> HexBytes(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  Bytes out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    if (!IsHex(hex[i]) || !IsHex(hex[i + 1])) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(HexValue(hex[i]) * 16 +
-                                            HexValue(hex[i + 1])));
-  }
-  return out;
-}
-
-std::string HexText(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out.empty() ? "(none)" : out;
-}
+using gnu::Bytes;
+using gnu::FindTool;
+using gnu::HexBytes;
+using gnu::HexText;
+using gnu::HexValue;
+using gnu::IsHex;
+using gnu::ReadBinary;
 
 std::vector<std::string> SplitLines(const std::string& text,
                                     std::string_view end) {
@@ -871,8 +826,7 @@ OracleRun RunBoth() {
   run.dir = std::make_unique<TempDir>();
   const TempDir& dir = *run.dir;
   dir.WriteFile(std::string(kSourceStem) + ".ASM", source);
-  // Not oracle.s: vasko matches file names in any case.
-  dir.WriteFile("gnu_source.s", GnuSource(run.lines));
+  // The GNU source is not oracle.s: vasko matches file names in any case.
 
   const std::string input =
       std::string(kSourceStem) + "\n" + std::string(kSpareKeys, ' ');
@@ -920,51 +874,26 @@ OracleRun RunBoth() {
     run.srec_cat_missing = "srec_cat is not installed";
   }
 
-  const std::optional<std::string> as = FindTool(kGnuAs);
-  const std::optional<std::string> objcopy = FindTool(kGnuObjcopy);
-  const std::optional<std::string> objdump = FindTool(kGnuObjdump);
-  const std::optional<std::string> ld = FindTool(kGnuLd);
-  if (!as || !objcopy || !objdump || !ld) {
-    run.gnu_missing = "GNU binutils for m68k are not installed";
-    return run;
-  }
-  const e2e::RunResult assembled =
-      e2e::Run(*as, dir.Path(), "",
-               {"-m68000", "--register-prefix-optional", "-o", "gnu_object.o",
-                "gnu_source.s"});
-  if (assembled.status != 0) {
-    run.setup_failure =
-        "GNU as rejected the translated source:\n" + assembled.output;
-    return run;
-  }
   // Linked at vasko's origin, so that label values agree.
-  std::ostringstream text_address;
-  text_address << "-Ttext=0x" << std::hex << kOrigin;
-  const e2e::RunResult linked =
-      e2e::Run(*ld, dir.Path(), "",
-               {text_address.str(), "-o", "gnu_linked.elf", "gnu_object.o"});
-  const e2e::RunResult copied = e2e::Run(
-      *objcopy, dir.Path(), "",
-      {"-O", "binary", "-j", ".text", "gnu_linked.elf", "gnu_text.bin"});
-  const e2e::RunResult symbols =
-      e2e::Run(*objdump, dir.Path(), "", {"-t", "gnu_linked.elf"});
-  if (linked.status != 0 || copied.status != 0 || symbols.status != 0) {
-    run.setup_failure = "ld/objcopy/objdump failed:\n" + linked.output +
-                        copied.output + symbols.output;
+  const gnu::GnuBuild build =
+      gnu::BuildWithGnu(dir, "gnu_source.s", GnuSource(run.lines), kOrigin);
+  if (!build.missing.empty()) {
+    run.gnu_missing = build.missing;
     return run;
   }
-  run.gnu_image = ReadBinary(dir.PathOf("gnu_text.bin"));
-  for (const std::string& line : SplitLines(symbols.output, "\n")) {
-    std::istringstream fields(line);
-    std::string address;
-    std::string word;
-    std::string name;
-    fields >> address;
-    while (fields >> word) name = word;
-    if ((name.rfind("ln_", 0) == 0 || name.rfind("le_", 0) == 0) &&
-        !address.empty() && IsHex(address[0])) {
-      run.gnu_symbols[name] =
-          static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+  if (build.as_status != 0) {
+    run.setup_failure =
+        "GNU as rejected the translated source:\n" + build.as_output;
+    return run;
+  }
+  if (!build.failure.empty()) {
+    run.setup_failure = build.failure;
+    return run;
+  }
+  run.gnu_image = build.image;
+  for (const auto& [name, address] : build.symbols) {
+    if (name.rfind("ln_", 0) == 0 || name.rfind("le_", 0) == 0) {
+      run.gnu_symbols[name] = address;
     }
   }
   return run;

@@ -24,27 +24,13 @@ constexpr std::string_view kSizeLetters = "BWLS";
 
 // The opcode field read once per line and pass: the mnemonic without its
 // size suffix (zeros behind its end, a clean table key), the operation
-// size, whether a suffix was written and whether it names a size, and the
-// kind of line.
+// size, and whether a suffix was written and whether it names a size.
 struct OpcodeField {
   PackedMnemonic key;
   std::uint8_t size = kSizeWord;
   bool suffixed = false;
   bool suffix_names_size = true;
-  LineKind kind = LineKind::kInstruction;
 };
-
-LineKind PseudoKind(const PackedMnemonic& op) {
-  switch (op.head) {
-    case PackMnemonic("ORG").head: return LineKind::kOrg;
-    case PackMnemonic("EQU").head: return LineKind::kEqu;
-    case PackMnemonic("DC").head: return LineKind::kDc;
-    case PackMnemonic("DS").head: return LineKind::kDs;
-    case PackMnemonic("EVEN").head: return LineKind::kEven;
-    case PackMnemonic("END").head: return LineKind::kEnd;
-    default: return LineKind::kInstruction;
-  }
-}
 
 // From what the split saw of the field: the key and the suffix's place.
 OpcodeField ReadOpcode(const SourceFields& fields) {
@@ -56,7 +42,6 @@ OpcodeField ReadOpcode(const SourceFields& fields) {
   field.suffix_names_size =
       SuffixIsOneOf(std::string_view(fields.Opcode.data(), fields.OpcodeLength),
                     cut, fields.OpcodeLength, kSizeLetters);
-  field.kind = PseudoKind(field.key);
   return field;
 }
 
@@ -101,6 +86,32 @@ CodeGenerator::CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
       errors_(errors),
       encoder_(state_, line, errors) {}
 
+// clang-format off
+const CodeGenerator::PseudoOperation CodeGenerator::kPseudoOperations[] = {
+    // name                takes size  operands          label is address
+    {PackMnemonic("ORG"),  false,      1,                true,
+     &CodeGenerator::OrgPassOne,  &CodeGenerator::OrgPassTwo},
+    {PackMnemonic("EQU"),  false,      1,                false,
+     &CodeGenerator::EquPassOne,  &CodeGenerator::EquPassTwo},
+    {PackMnemonic("DC"),   true,       1,                true,
+     &CodeGenerator::DcPassOne,   &CodeGenerator::DcPassTwo},
+    {PackMnemonic("DS"),   true,       1,                true,
+     &CodeGenerator::DsPassOne,   &CodeGenerator::DsPassTwo},
+    {PackMnemonic("EVEN"), false,      0,                true,
+     &CodeGenerator::EvenPassOne, &CodeGenerator::EvenPassTwo},
+    {PackMnemonic("END"),  false,      kOperandsIgnored, true,
+     &CodeGenerator::EndPassOne,  &CodeGenerator::EndPassTwo},
+};
+// clang-format on
+
+const CodeGenerator::PseudoOperation* CodeGenerator::FindPseudoOperation(
+    const PackedMnemonic& name) {
+  for (const PseudoOperation& pseudo : kPseudoOperations) {
+    if (pseudo.Name.head == name.head) return &pseudo;
+  }
+  return nullptr;
+}
+
 LongHex CodeGenerator::Evaluate(const OperandText& text) {
   return evaluator_.Evaluate(TextView(text));
 }
@@ -143,9 +154,49 @@ void CodeGenerator::Classify(const SourceFields& fields) {
       classifier_.ClassifyOperand(fields.DstOperand, fields.Dst, state_.Dst);
 }
 
+LongHex CodeGenerator::OrgPassOne(const OperandText& src,
+                                  LongHex& location_counter) {
+  location_counter = Evaluate(src);
+  NotePassOneValue(location_counter);
+  AlignWord(location_counter);
+  return location_counter;
+}
+
+LongHex CodeGenerator::EquPassOne(const OperandText& src, LongHex&) {
+  const LongHex value = Evaluate(src);
+  NotePassOneValue(value);
+  return value;
+}
+
+LongHex CodeGenerator::DcPassOne(const OperandText& src,
+                                 LongHex& location_counter) {
+  AlignForSize(state_.OpSize, location_counter);
+  pass_.Advance = LongHex(src[0] == kQuote ? StringLength(src)
+                                           : std::uint16_t{state_.OpSize});
+  return location_counter;
+}
+
+LongHex CodeGenerator::DsPassOne(const OperandText& src,
+                                 LongHex& location_counter) {
+  pass_.Advance = Evaluate(src);
+  NotePassOneValue(pass_.Advance);
+  if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
+  return location_counter;
+}
+
+LongHex CodeGenerator::EvenPassOne(const OperandText&,
+                                   LongHex& location_counter) {
+  AlignWord(location_counter);
+  return location_counter;
+}
+
+LongHex CodeGenerator::EndPassOne(const OperandText&,
+                                  LongHex& location_counter) {
+  return location_counter;
+}
+
 void CodeGenerator::PassOneLine(LongHex& location_counter,
                                 const SourceFields& fields) {
-  LongHex label_value;
   pass_.Advance = LongHex();
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
@@ -153,42 +204,12 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const LineKind kind = opcode.kind;
+  const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
   Publish(location_counter);
-  switch (kind) {
-    case LineKind::kOrg:
-      location_counter = Evaluate(fields.SrcOperand);
-      NotePassOneValue(location_counter);
-      AlignWord(location_counter);
-      label_value = location_counter;
-      break;
-    case LineKind::kEqu:
-      label_value = Evaluate(fields.SrcOperand);
-      NotePassOneValue(label_value);
-      break;
-    case LineKind::kDc:
-      AlignForSize(state_.OpSize, location_counter);
-      pass_.Advance = LongHex(fields.SrcOperand[0] == kQuote
-                                  ? StringLength(fields.SrcOperand)
-                                  : std::uint16_t{state_.OpSize});
-      label_value = location_counter;
-      break;
-    case LineKind::kDs:
-      pass_.Advance = Evaluate(fields.SrcOperand);
-      NotePassOneValue(pass_.Advance);
-      if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
-      label_value = location_counter;
-      break;
-    case LineKind::kEven:
-      AlignWord(location_counter);
-      label_value = location_counter;
-      break;
-    case LineKind::kEnd:
-    case LineKind::kInstruction:
-      // An instruction's label takes the address before its alignment.
-      label_value = location_counter;
-      break;
-  }
+  // An instruction's label takes the address before its alignment.
+  const LongHex label_value =
+      pseudo ? (this->*pseudo->PassOne)(fields.SrcOperand, location_counter)
+             : location_counter;
   Publish(location_counter);
 
   if (fields.Label[0] != '\0') {
@@ -196,7 +217,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
       errors_.ReportError(0, ErrorCode::kSymbolTableFull);
     }
   }
-  if (kind != LineKind::kInstruction) return;
+  if (pseudo) return;
 
   const bool known = LookUp(opcode.key);
   AlignWord(location_counter);
@@ -241,69 +262,72 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
   return n;
 }
 
-void CodeGenerator::PassTwoPseudoOp(LineKind kind, const OperandText& src,
-                                    LongHex& location_counter,
-                                    ObjectCode& code) {
-  pass_.Advance = LongHex();
-  switch (kind) {
-    case LineKind::kOrg:
-      location_counter = HoldToPassOne(Evaluate(src));
-      AlignWord(location_counter);
-      break;
-    case LineKind::kEqu:
-      code.Shows = LineShows::kValue;
-      code.Value = HoldToPassOne(Evaluate(src));
-      break;
-    case LineKind::kDc:
-      AlignForSize(state_.OpSize, location_counter);
-      Publish(location_counter);
-      code.Shows = LineShows::kAddress;
-      if (src[0] == kQuote) {
-        pass_.Advance = LongHex(PassTwoString(src, code));
-      } else {
-        code.Code2 = Evaluate(src);
-        if (!FitsDataSize(code.Code2, state_.OpSize)) {
-          errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
-        }
-        code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
-        pass_.Advance = LongHex(state_.OpSize);
-      }
-      break;
-    case LineKind::kDs:
-      pass_.Advance = HoldToPassOne(Evaluate(src));
-      // A negative count would move the next line back over bytes already
-      // written: it reserves nothing.
-      if (IsNegative(pass_.Advance)) {
-        errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
-        pass_.Advance = LongHex();
-      }
-      code.Shows = LineShows::kAddress;
-      code.Code2 = LongHex();
-      // DS 0 reserves nothing: a zero byte there would land on the next
-      // line's first byte.
-      code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
-      break;
-    case LineKind::kEven: AlignWord(location_counter); break;
-    case LineKind::kEnd: code.Shows = LineShows::kAddress; break;
-    case LineKind::kInstruction: break;
-  }
+void CodeGenerator::OrgPassTwo(const OperandText& src,
+                               LongHex& location_counter, ObjectCode&) {
+  location_counter = HoldToPassOne(Evaluate(src));
+  AlignWord(location_counter);
 }
 
-void CodeGenerator::CheckPseudoOperands(LineKind kind, bool suffixed,
-                                        bool suffix_names_size,
+void CodeGenerator::EquPassTwo(const OperandText& src, LongHex&,
+                               ObjectCode& code) {
+  code.Shows = LineShows::kValue;
+  code.Value = HoldToPassOne(Evaluate(src));
+}
+
+void CodeGenerator::DcPassTwo(const OperandText& src, LongHex& location_counter,
+                              ObjectCode& code) {
+  AlignForSize(state_.OpSize, location_counter);
+  Publish(location_counter);
+  code.Shows = LineShows::kAddress;
+  if (src[0] == kQuote) {
+    pass_.Advance = LongHex(PassTwoString(src, code));
+    return;
+  }
+  code.Code2 = Evaluate(src);
+  if (!FitsDataSize(code.Code2, state_.OpSize)) {
+    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+  }
+  code.Digits2 = static_cast<std::uint16_t>(2 * state_.OpSize);
+  pass_.Advance = LongHex(state_.OpSize);
+}
+
+void CodeGenerator::DsPassTwo(const OperandText& src, LongHex&,
+                              ObjectCode& code) {
+  pass_.Advance = HoldToPassOne(Evaluate(src));
+  // A negative count would move the next line back over bytes already
+  // written: it reserves nothing.
+  if (IsNegative(pass_.Advance)) {
+    errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
+    pass_.Advance = LongHex();
+  }
+  code.Shows = LineShows::kAddress;
+  code.Code2 = LongHex();
+  // DS 0 reserves nothing: a zero byte there would land on the next line's
+  // first byte.
+  code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
+}
+
+void CodeGenerator::EvenPassTwo(const OperandText&, LongHex& location_counter,
+                                ObjectCode&) {
+  AlignWord(location_counter);
+}
+
+void CodeGenerator::EndPassTwo(const OperandText&, LongHex&, ObjectCode& code) {
+  code.Shows = LineShows::kAddress;
+}
+
+void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
+                                        bool suffixed, bool suffix_names_size,
                                         const SourceFields& fields) {
-  // DC and DS take a size; the others have none (END.W does not even end
-  // the source, which only a bare END does).
-  const bool sized = kind == LineKind::kDc || kind == LineKind::kDs;
-  if (!suffix_names_size || (!sized && suffixed)) {
+  // END.W does not even end the source, which only a bare END does.
+  if (!suffix_names_size || (!pseudo.TakesSize && suffixed)) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
-  // END may name a start address, which the S-records do not carry.
-  if (kind == LineKind::kEnd) return;
-  if (kind == LineKind::kEven && fields.SrcOperand[0] != '\0') {
+  if (pseudo.Operands == kOperandsIgnored) return;
+  if (pseudo.Operands < 1 && fields.SrcOperand[0] != '\0') {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandFormat);
   }
-  if (fields.DstOperand[0] != '\0') {
+  if (pseudo.Operands < 2 && fields.DstOperand[0] != '\0') {
     errors_.ReportError(line_.DstColumn, ErrorCode::kOperandFormat);
   }
 }
@@ -317,16 +341,15 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
+  const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
   Publish(location_counter);
-  const LineKind kind = opcode.kind;
-  PassTwoPseudoOp(kind, fields.SrcOperand, location_counter, code);
-  Publish(location_counter);
-
-  if (kind != LineKind::kInstruction) {
-    CheckPseudoOperands(kind, opcode.suffixed, opcode.suffix_names_size,
+  if (pseudo) {
+    (this->*pseudo->PassTwo)(fields.SrcOperand, location_counter, code);
+    Publish(location_counter);
+    CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.suffix_names_size,
                         fields);
   }
-  if (fields.Label[0] != '\0' && kind != LineKind::kEqu) {
+  if (fields.Label[0] != '\0' && (!pseudo || pseudo->LabelIsAddress)) {
     SymbolName name = fields.Label;
     name.back() = '\0';
     // A label that is not found stands for 0.
@@ -336,7 +359,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
       errors_.ReportError(0, ErrorCode::kAddressMismatch);
     }
   }
-  if (kind != LineKind::kInstruction) return;
+  if (pseudo) return;
 
   AlignWord(location_counter);
   Publish(location_counter);

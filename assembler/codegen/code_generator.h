@@ -25,16 +25,6 @@
 
 namespace vasko {
 
-enum class LineKind : std::uint8_t {
-  kInstruction = 0,
-  kOrg = 1,
-  kEqu = 2,
-  kDc = 3,
-  kDs = 4,
-  kEven = 5,
-  kEnd = 6,
-};
-
 class CodeGenerator {
  public:
   CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
@@ -42,24 +32,58 @@ class CodeGenerator {
                 const SourceLine& line, PassState& pass, ErrorSink& errors);
 
   // Defines the line's label and sets pass.Advance to the line's length.
-  // locationCounter is moved by ORG, DC's and EVEN's alignment and the
+  // location_counter is moved by ORG, DC's and EVEN's alignment and the
   // alignment of instructions; it is normally pass.LocationCounter.
   void PassOneLine(LongHex& location_counter, const SourceFields& fields);
-  // Fills code and sets pass.Advance; locationCounter is moved by ORG and by
-  // alignment so that it is the address of the line's first byte.
+  // Fills code and sets pass.Advance; location_counter is moved by ORG and
+  // by alignment so that it is the address of the line's first byte.
   void PassTwoLine(const SourceFields& fields, LongHex& location_counter,
                    ObjectCode& code);
 
  private:
-  // kind: what the opcode field names, decided once for the line.
-  void PassTwoPseudoOp(LineKind kind, const OperandText& src,
-                       LongHex& location_counter, ObjectCode& code);
+  // One pseudo-operation: its name, whether it takes a size suffix (the
+  // others take none), how many operand fields it uses (a further one is an
+  // error), whether its label names the line's address (EQU's names the
+  // value), and its step in each pass. The pass-1 step returns the label's
+  // value; both may move the location counter and set pass.Advance.
+  struct PseudoOperation {
+    PackedMnemonic Name;
+    bool TakesSize;
+    int Operands;
+    bool LabelIsAddress;
+    LongHex (CodeGenerator::*PassOne)(const OperandText& src,
+                                      LongHex& location_counter);
+    void (CodeGenerator::*PassTwo)(const OperandText& src,
+                                   LongHex& location_counter, ObjectCode& code);
+  };
+  // END's operands are not read: a start address is allowed and ignored.
+  static constexpr int kOperandsIgnored = -1;
+  static const PseudoOperation kPseudoOperations[];
+  static const PseudoOperation* FindPseudoOperation(const PackedMnemonic& name);
+
+  LongHex OrgPassOne(const OperandText& src, LongHex& location_counter);
+  LongHex EquPassOne(const OperandText& src, LongHex& location_counter);
+  LongHex DcPassOne(const OperandText& src, LongHex& location_counter);
+  LongHex DsPassOne(const OperandText& src, LongHex& location_counter);
+  LongHex EvenPassOne(const OperandText& src, LongHex& location_counter);
+  LongHex EndPassOne(const OperandText& src, LongHex& location_counter);
+  void OrgPassTwo(const OperandText& src, LongHex& location_counter,
+                  ObjectCode& code);
+  void EquPassTwo(const OperandText& src, LongHex& location_counter,
+                  ObjectCode& code);
+  void DcPassTwo(const OperandText& src, LongHex& location_counter,
+                 ObjectCode& code);
+  void DsPassTwo(const OperandText& src, LongHex& location_counter,
+                 ObjectCode& code);
+  void EvenPassTwo(const OperandText& src, LongHex& location_counter,
+                   ObjectCode& code);
+  void EndPassTwo(const OperandText& src, LongHex& location_counter,
+                  ObjectCode& code);
   // Returns the string's length in bytes.
   std::uint16_t PassTwoString(const OperandText& src, ObjectCode& code);
-  // A pseudo-operation uses its one operand (EVEN none) and no suffix but
-  // a size; anything more is an error.
-  void CheckPseudoOperands(LineKind kind, bool suffixed, bool suffix_names_size,
-                           const SourceFields& fields);
+  // The suffix and the operand fields against what the row allows.
+  void CheckPseudoOperands(const PseudoOperation& pseudo, bool suffixed,
+                           bool suffix_names_size, const SourceFields& fields);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
   bool LookUp(const PackedMnemonic& opcode);
   void Classify(const SourceFields& fields);

@@ -1,5 +1,6 @@
 #include "assembler/codegen/codegen_test_support.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ namespace {
 void AppendDigits(std::string& out, LongHex part, std::uint16_t digits) {
   if (digits == 0) return;
   if (!out.empty()) out += ' ';
-  for (int k = digits; k >= 1; --k) out += HexDigitChar(part.Cell(k));
+  std::array<char, kLongHexCells> text;
+  out.append(text.data(), PutHexDigits(text.data(), part, digits));
 }
 
 struct Assembly {

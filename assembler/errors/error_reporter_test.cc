@@ -136,7 +136,7 @@ TEST_F(ErrorReporterTest, TwoErrorsOnOneLineShowTheLineTwice) {
                 "Address mode error.\n");
 }
 
-TEST_F(ErrorReporterTest, FirstErrorStaysFalseWhenTheCountIsReset) {
+TEST_F(ErrorReporterTest, ThePromptIsNotShownAgainAfterTheCountIsReset) {
   SetLine(1, "X");
   Report(0, ErrorCode::kOperandFormat);
   reporter_.SetErrorCount(0);

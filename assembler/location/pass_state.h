@@ -13,7 +13,7 @@ struct PassState {
   LongHex Advance{};  // bytes of the current line
 };
 
-// locationCounter := locationCounter + Advance, modulo 2^32.
+// Moves location_counter on by the line's length, modulo 2^32.
 inline void AdvanceLocation(const PassState& state, LongHex& location_counter) {
   location_counter += state.Advance;
 }

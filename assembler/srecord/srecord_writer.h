@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxRecordText =
 
 class SRecordWriter {
  public:
-  // sourceName is the shown source file name; it ends at its first zero
+  // source_name is the shown source file name; it ends at its first zero
   // character or after kFileNameLength characters.
   void StartSRecordFile(OutputFile& file, std::string_view source_name);
   // Lines without an address are ignored.
