@@ -51,11 +51,6 @@ FIBLOOP  MOVE.L  D5,D0
          MOVE.L  D0,D7
          BRA.S   FIBLOOP
 
-FIBDONE         ; it needs 33 bits
-         MOVE.L  D7,D6
-         MOVE.L  D0,D7
-         BRA.S   FIBLOOP
-
 FIBDONE  LEA     SIGNTEXT,A0     ; the last number, read as signed
          BSR     PUTS
          MOVE.L  D6,D0
