@@ -6,7 +6,7 @@
 * (17320 = $43A8, so 168).  Labels start in column 1; comments
 * follow a ';' or fill a line that starts with '*'.
 *
-* It runs under Linux (qemu-m68k -cpu m68000, see run.sh): PUTCHAR
+* It runs under Linux (qemu-m68k -cpu m68000, see vasko-run): PUTCHAR
 * and EXIT are system calls (TRAP #0, number in D0, arguments in
 * D1 to D3).  On a board PUTCHAR would wait for the serial port and
 * store D1 into its data register (MOVE.B D1,OUTPORT), EXIT would

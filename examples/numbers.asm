@@ -10,7 +10,7 @@
 * by 16 into a 16-bit quotient only, so DIV10 divides the high word
 * first and the remainder with the low word next.
 *
-* It runs under Linux (qemu-m68k -cpu m68000, see run.sh): WRITE and
+* It runs under Linux (qemu-m68k -cpu m68000, see vasko-run): WRITE and
 * EXIT are system calls (TRAP #0, number in D0, arguments in D1 to D3).
 * On a board WRITE would feed the serial port and EXIT would go back
 * to the monitor (TRAP #15).

@@ -6,7 +6,7 @@
 * then exclusive-or each word), in hexadecimal.  It exits with 0 when
 * every word is at most the next one, else with 1.
 *
-* It runs under Linux (qemu-m68k -cpu m68000, see run.sh): WRITE and
+* It runs under Linux (qemu-m68k -cpu m68000, see vasko-run): WRITE and
 * EXIT are system calls (TRAP #0, number in D0, arguments in D1 to D3).
 * On a board, WRITE would send the bytes one by one to the serial
 * port, EXIT would go back to the monitor (TRAP #15) or STOP, and the

@@ -10,7 +10,7 @@
 * the sum of the numbers, and exits with 0 when no token was bad,
 * else with 1 (this text holds one).
 *
-* It runs under Linux (qemu-m68k -cpu m68000, see run.sh): WRITE and
+* It runs under Linux (qemu-m68k -cpu m68000, see vasko-run): WRITE and
 * EXIT are system calls (TRAP #0, number in D0, arguments in D1 to D3).
 * On a board WRITE would feed the serial port, EXIT would go back to
 * the monitor (TRAP #15), and the text would come from the serial

@@ -10,7 +10,7 @@
 * and DC takes one operand, so a longer text is written as several
 * DC.B lines and a zero.  Letters between quotes keep their case.
 *
-* It runs under Linux (qemu-m68k -cpu m68000, see run.sh): WRITE and
+* It runs under Linux (qemu-m68k -cpu m68000, see vasko-run): WRITE and
 * EXIT are system calls (TRAP #0, number in D0, arguments in D1 to D3).
 * On a board WRITE would feed the serial port and EXIT would go back
 * to the monitor (TRAP #15).

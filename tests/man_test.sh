@@ -1,8 +1,9 @@
 #!/bin/sh
 # man_test.sh MAN SOURCE: the manual pages in MAN lint clean
-# (groff -man -ww -z, or mandoc -T lint), man -l renders each, and vasko.1
+# (groff -man -ww -z, or mandoc -T lint), man -l renders each, vasko.1
 # names every message in the assembler's error table (SOURCE/common/
-# error_code.cc) and every stop message. Exits with 77 (skipped)
+# error_code.cc) and every stop message, and vasko-run.1 every exit status
+# of SOURCE/runner/vasko-run.in and its messages. Exits with 77 (skipped)
 # when a tool it needs is missing, after the checks it could make.
 set -u
 
@@ -78,6 +79,34 @@ MESSAGES
   for message in "Unable To Create Opcode File." "Unable to Close OpCode File."; do
     printf '%s\n' "$mnemotab_text" | grep -qF -- "$message" ||
       fail "mnemotab.1 does not show the message \"$message\""
+  done
+
+  # vasko-run's own statuses, each an entry of EXIT STATUS, and a part of
+  # each of its messages.
+  runner_text=$(groff -man -Tascii -rLL=1000n -rHY=0 -P-cbou \
+                "$man_dir/vasko-run.1" 2>/dev/null)
+  statuses=$(sed -n 's/^[a-z]*_status=\([0-9]*\)$/\1/p' \
+             "$source_dir/runner/vasko-run.in")
+  [ -n "$statuses" ] || fail "no exit statuses found in vasko-run.in"
+  for status in $statuses; do
+    printf '%s\n' "$runner_text" | sed -n '/^EXIT STATUS/,/^DIAGNOSTICS/p' |
+      grep -q -- "^ *$status  " ||
+      fail "vasko-run.1 does not list the exit status $status"
+  done
+  for message in "assembly error(s); see the listing beside it" \
+                 ": no such file" ": cannot be read" \
+                 "vasko reads a file name up to its first blank" \
+                 "vasko gives a name without an extension the extension" \
+                 "characters of a file name" \
+                 " holds " " not found" "m68k.ld not found" \
+                 "cannot load its OPCODE.DAT" "vasko stopped (status " \
+                 "holds no object code; nothing was run" \
+                 "could not be linked; nothing was run" \
+                 "warning: the image lies at"; do
+    grep -qF -- "$message" "$source_dir/runner/vasko-run.in" ||
+      fail "vasko-run.in no longer says \"$message\" (update man_test.sh)"
+    printf '%s\n' "$runner_text" | grep -qF -- "$message" ||
+      fail "vasko-run.1 does not show the message \"$message\""
   done
 else
   no_lint="$no_lint groff(messages)"
