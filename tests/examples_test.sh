@@ -181,6 +181,21 @@ TMPDIR=$top/tmp "$runner" "$top/refused/name.asm" >"$top/out" 2>"$top/err" ||
 [ "$status" -eq 125 ] || fail "NAME.LST a folder: exit status $status"
 grep -qx 'Cannot create disk files!' "$top/err" ||
   fail "NAME.LST a folder: vasko's message is not shown: $(cat "$top/err")"
+# A read-only folder (root writes anywhere, so only for another user).
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir "$top/read-only"
+  cp "$top/high/high.asm" "$top/read-only/"
+  chmod a-w "$top/read-only"
+  status=0
+  TMPDIR=$top/tmp "$runner" "$top/read-only/high.asm" >"$top/out" \
+    2>"$top/err" || status=$?
+  chmod u+w "$top/read-only"
+  [ "$status" -eq 125 ] || fail "read-only folder: exit status $status"
+  grep -qx 'Cannot create disk files!' "$top/err" ||
+    fail "read-only folder: vasko's message is not shown: $(cat "$top/err")"
+  [ "$(contents "$top/read-only")" = "high.asm" ] ||
+    fail "read-only folder: it holds $(contents "$top/read-only")"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
