@@ -1,12 +1,12 @@
 #!/bin/sh
 # install_test.sh CMAKE BUILD SOURCE: cmake --install of BUILD into a
-# temporary prefix puts the programs, OPCODE.DAT, m68k.ld and the manual
-# pages in their places; the installed vasko, run in a folder of its own
-# with no OPCODE.DAT, assembles examples/hello.asm to the expected
-# S-records; the installed mnemotab writes the installed table again; the
-# installed vasko-run, with the build tree out of reach, runs hello.asm
-# under qemu-m68k with the installed vasko and m68k.ld (skipped, exit 77
-# after the other checks, without qemu-m68k or the m68k binutils).
+# temporary prefix puts the programs, OPCODE.DAT, m68k.ld, the manual
+# pages and the editor files in their places; the installed vasko, run in a
+# folder of its own with no OPCODE.DAT, assembles examples/hello.asm to the
+# expected S-records; the installed mnemotab writes the installed table
+# again; the installed vasko-run, with the build tree out of reach, runs
+# hello.asm under qemu-m68k with the installed vasko and m68k.ld (skipped,
+# exit 77 after the other checks, without qemu-m68k or the m68k binutils).
 set -u
 
 cmake=$1
@@ -36,6 +36,15 @@ done
 for program in vasko mnemotab vasko-run; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
+for file in compiler syntax ftdetect ftplugin; do
+  [ -f "$prefix/share/vasko/vim/$file/vasko.vim" ] ||
+    fail "not installed: share/vasko/vim/$file/vasko.vim"
+done
+for file in package.json language-configuration.json vasko.tmLanguage.json; do
+  [ -f "$prefix/share/vasko/textmate/$file" ] ||
+    fail "not installed: share/vasko/textmate/$file"
+done
+[ ! -e "$prefix/share/vasko/vim/test" ] || fail "the Vim test is installed"
 
 mkdir "$top/work"
 cp "$source/examples/hello.asm" "$top/work/"

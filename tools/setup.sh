@@ -5,11 +5,19 @@
 # (the manual page tests), clang and its runtimes (the fuzzer), clang-format
 # and clang-tidy (the layout and naming check). Does nothing
 # when all of them are present; otherwise it must run as root.
+# The editor tests need vim, node and npm, and the npm packages of
+# editors/textmate/test/package.json, which go into that folder.
 set -eu
 
 packages="cmake g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
 binutils-m68k-linux-gnu srecord qemu-user groff-base man-db
 clang libclang-rt-14-dev clang-format clang-tidy"
+
+# The editor tests: each tool's package only when the command is missing, as
+# another build of it serves as well (vim-nox; a Node.js that brings npm).
+for tool in vim:vim node:nodejs npm:npm; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || packages="$packages ${tool#*:}"
+done
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   # shellcheck disable=SC2086
@@ -25,17 +33,28 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
-[ -z "$missing" ] && exit 0
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "tools/setup.sh: these packages are missing:$missing" >&2
-  echo "tools/setup.sh: run it as root (for instance: sudo tools/setup.sh)" \
-       "to install them" >&2
-  exit 1
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "tools/setup.sh: these packages are missing:$missing" >&2
+    echo "tools/setup.sh: run it as root (for instance: sudo tools/setup.sh)" \
+         "to install them" >&2
+    exit 1
+  fi
+  echo "tools/setup.sh: installing$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  # The list is split on blanks on purpose.
+  # shellcheck disable=SC2086
+  apt-get install -y --no-install-recommends $missing
 fi
-echo "tools/setup.sh: installing$missing"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update
-# The list is split on blanks on purpose.
-# shellcheck disable=SC2086
-apt-get install -y --no-install-recommends $missing
+
+# The TextMate grammar test's tokeniser, at the versions its package.json
+# pins, in its own folder (ignored by git). Without it that test is skipped,
+# so a failed install is reported and the setup goes on.
+modules=$(dirname "$0")/../editors/textmate/test
+if ! npm ls --prefix "$modules" >/dev/null 2>&1; then
+  echo "tools/setup.sh: installing the npm packages of $modules"
+  npm install --prefix "$modules" --no-package-lock --no-audit --no-fund ||
+    echo "tools/setup.sh: npm install failed; the TextMate grammar test" \
+         "will be skipped" >&2
+fi
