@@ -16,3 +16,8 @@ function! s:VaskoDetect() abort
     execute 'setlocal filetype=' .. named
   endif
 endfunction
+
+" vasko's S-record file shares the extension .S with assembly sources; its
+" first record is the S0 header.
+autocmd BufNewFile,BufRead *.S
+      \ if getline(1) =~# '^S0[0-9A-F]' | setlocal filetype=srec | endif

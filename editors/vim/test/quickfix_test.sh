@@ -62,6 +62,7 @@ this file 7:6 Undefined Symbol -> 7:6 "extra"
 this file 7:6 Error in operand format. -> 7:6 "extra"
 this file 8:9 Error in operand format. -> 8:9 "2"
 this file 10:0 Missing END Pseudo-Op. -> 9:1 "LATER"
+FAULTS.S: filetype srec
 :lmake gives the same list
 text 0:0 No Source File : LONGER_NAME_THA
 Full.asm: 1 errors

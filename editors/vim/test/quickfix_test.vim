@@ -28,6 +28,10 @@ for s:i in range(len(s:list))
   call add(s:out, s:line)
 endfor
 
+" The S-record file the run wrote opens as one.
+edit FAULTS.S
+call add(s:out, 'FAULTS.S: filetype ' .. &filetype)
+
 buffer Faults.asm
 silent lmake!
 let s:same = map(getloclist(0), '[v:val.bufnr, v:val.lnum, v:val.col, v:val.text]')
