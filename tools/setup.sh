@@ -14,8 +14,8 @@ binutils-m68k-linux-gnu srecord qemu-user groff-base man-db
 clang libclang-rt-14-dev clang-format clang-tidy"
 
 # The editor tests: each tool's package only when the command is missing, as
-# another build of it serves as well (vim-nox; a Node.js that brings npm).
-for tool in vim:vim node:nodejs npm:npm; do
+# another build of it serves as well (vim-nox; a Node.js of another source).
+for tool in vim:vim node:nodejs; do
   command -v "${tool%%:*}" >/dev/null 2>&1 || packages="$packages ${tool#*:}"
 done
 
@@ -33,19 +33,29 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
-if [ -n "$missing" ]; then
+# Installs the packages of the list (each after a blank) with apt, as root.
+install_packages() {
   if [ "$(id -u)" -ne 0 ]; then
-    echo "tools/setup.sh: these packages are missing:$missing" >&2
+    echo "tools/setup.sh: these packages are missing:$1" >&2
     echo "tools/setup.sh: run it as root (for instance: sudo tools/setup.sh)" \
          "to install them" >&2
     exit 1
   fi
-  echo "tools/setup.sh: installing$missing"
+  echo "tools/setup.sh: installing$1"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   # The list is split on blanks on purpose.
   # shellcheck disable=SC2086
-  apt-get install -y --no-install-recommends $missing
+  apt-get install -y --no-install-recommends $1
+}
+if [ -n "$missing" ]; then
+  install_packages "$missing"
+fi
+
+# Debian's nodejs comes without npm; a Node.js of another source brings its
+# own and conflicts with Debian's npm, so npm is asked for only now.
+if ! command -v npm >/dev/null 2>&1; then
+  install_packages " npm"
 fi
 
 # The TextMate grammar test's tokeniser, at the versions its package.json
