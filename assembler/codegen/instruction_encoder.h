@@ -1,12 +1,9 @@
-// The instruction encoder: the operation word of every instruction from its
-// opcode entry's two flag words and its operands, by one ordered table of
-// rules (instruction_encoder.cc), and the code parts filled to the line's
-// layout.
+// The instruction encoder: the operation word of every instruction from the
+// places of the form its line matches (instruction_forms.h), the refusals
+// that form names, and the code parts filled to the line's layout.
 #ifndef VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 #define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,28 +23,19 @@ class InstructionEncoder {
 
   // Pass 2. On entry the state holds the entry's words, OpSize, what was
   // written, Src and Dst (JMP.S and JSR.S after ForceShortJump), and
-  // layout is LayoutInstruction's for it; locationCounter is the address of
-  // the operation word, from which the branches measure. The operand texts
-  // are read for MOVEM's register list. Fills code's parts and digits (zero
-  // on entry) with exactly layout.Length() bytes.
+  // layout is LayoutInstruction's for it, with the form the line matched;
+  // locationCounter is the address of the operation word, from which the
+  // branches measure. The operand texts are read for MOVEM's register list.
+  // Fills code's parts and digits (zero on entry) with exactly
+  // layout.Length() bytes.
   void Encode(const InstructionLayout& layout, LongHex location_counter,
               std::string_view src_text, std::string_view dst_text,
               ObjectCode& code);
 
  private:
-  // The rules that apply to an opcode entry (bit i: rule i) depend on the
-  // entry alone: kept per entry, so that a line matches none of them.
-  struct CachedRules {
-    std::uint64_t key = ~std::uint64_t{0};  // no entry has this
-    std::uint64_t rules = 0;
-  };
-  static constexpr std::size_t kRuleCacheSlots = 256;
-  std::uint64_t RulesOfEntry();
-
   LineState& s_;
   const SourceLine& line_;
   ErrorSink& errors_;
-  std::array<CachedRules, kRuleCacheSlots> rule_cache_{};
 };
 
 }  // namespace vasko

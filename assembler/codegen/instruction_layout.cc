@@ -12,62 +12,54 @@ using Mode = OperandMode;
 constexpr std::uint16_t kMaskWordBytes = 2;
 constexpr std::uint16_t kDisplacementBytes = 2;
 
-constexpr bool Has(std::uint16_t flags, std::uint16_t bit) {
-  return (flags & bit) != 0;
+// The bytes an operand adds in the place its slot gives it: a place inside
+// the operation word adds none, the others the operand's extension words.
+std::uint16_t BytesIn(Place place, const OperandInfo& op, std::uint8_t size) {
+  switch (place) {
+    case Place::kMask:
+    case Place::kQuickCount:
+    case Place::kQuickByte:
+    case Place::kVector:
+    case Place::kDropped:
+    case Place::kCounterTarget: return 0;
+    // The bit number is one word whatever the suffix, which sizes the
+    // destination.
+    case Place::kBitNumber: return ExtensionBytes(op.mode, kSizeWord);
+    // .S is the short form, its displacement in the operation word.
+    case Place::kBranchTarget:
+      return size == kSizeByte ? 0 : kDisplacementBytes;
+    case Place::kCounter: return kDisplacementBytes;
+    default: return ExtensionBytes(op.mode, size);
+  }
 }
 
-constexpr bool IsJump(std::uint16_t op_word) {
-  return op_word == kWordJmp || op_word == kWordJsr;
-}
-
-// ADDQ, SUBQ, the shifts, TRAP and MOVEQ carry their immediate in the
-// operation word.
-constexpr bool ImmediateInOpWord(const LineState& s) {
-  return s.Src.mode == Mode::kImmediate &&
-         Has(s.FormatFlags, kFmtQuick | kFmtShift | kFmtTrap | kFmtMoveq);
+// The place the slot gives the operand: its own where it accepts it (or
+// places it always), none where it refuses it.
+Place PlaceOf(const Slot& slot, const OperandInfo& op) {
+  return slot.always || Contains(slot.accepts, op.mode) ? slot.place
+                                                        : Place::kNone;
 }
 
 }  // namespace
 
 void ForceShortJump(LineState& state) {
-  if (IsJump(state.OpWord) && state.OpSize == kSizeByte &&
-      state.Src.mode == Mode::kAbsLong) {
+  if ((state.OpWord == kWordJmp || state.OpWord == kWordJsr) &&
+      state.OpSize == kSizeByte && state.Src.mode == Mode::kAbsLong) {
     state.Src.mode = Mode::kAbsShort;
   }
 }
 
-std::uint8_t SourceSize(const LineState& state) {
-  return Has(state.OperandFlags, kOpBitNumber) &&
-                 state.Src.mode == Mode::kImmediate
-             ? kSizeWord
-             : state.OpSize;
-}
-
 InstructionLayout LayoutInstruction(const LineState& state) {
   InstructionLayout layout;
-  if (Has(state.FormatFlags, kFmtBranch)) {
-    // .S is the short form, its displacement in the operation word.
-    if (state.OpSize != kSizeByte) layout.SrcBytes = kDisplacementBytes;
-    return layout;
-  }
-  if (Has(state.FormatFlags, kFmtDbcc)) {
-    layout.SrcBytes = kDisplacementBytes;
-    return layout;
-  }
-  if (Has(state.OperandFlags, kOpMovem)) {
-    if (state.Src.mode == Mode::kRegisterList) {
-      layout.Mask = MaskFrom::kSrc;
-    } else if (state.Dst.mode == Mode::kRegisterList) {
-      layout.Mask = MaskFrom::kDst;
-    }
-    if (layout.Mask != MaskFrom::kNone) layout.MaskBytes = kMaskWordBytes;
-  }
-  if (layout.Mask != MaskFrom::kSrc && !ImmediateInOpWord(state)) {
-    layout.SrcBytes = ExtensionBytes(state.Src.mode, SourceSize(state));
-  }
-  if (layout.Mask != MaskFrom::kDst) {
-    layout.DstBytes = ExtensionBytes(state.Dst.mode, state.OpSize);
-  }
+  const Form& form = MatchForm(state);
+  layout.form = &form;
+  const Place src = PlaceOf(form.src, state.Src);
+  const Place dst = PlaceOf(form.dst, state.Dst);
+  if (src == Place::kMask) layout.Mask = MaskFrom::kSrc;
+  if (dst == Place::kMask) layout.Mask = MaskFrom::kDst;
+  if (layout.Mask != MaskFrom::kNone) layout.MaskBytes = kMaskWordBytes;
+  layout.SrcBytes = BytesIn(src, state.Src, state.OpSize);
+  layout.DstBytes = BytesIn(dst, state.Dst, state.OpSize);
   return layout;
 }
 

@@ -1,12 +1,13 @@
 // The layout of an instruction line: how many bytes follow the operation
-// word and in which code part, from the line's syntax alone (the entry's
-// flags, the operation size and the operand kinds). Pass 1 advances by it;
-// pass 2's encoder fills exactly these bytes.
+// word and in which code part, from the places of the form the line matches
+// (the entry's flags, the operation size and the operand kinds). Pass 1
+// advances by it; pass 2's encoder fills exactly these bytes.
 #ifndef VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_LAYOUT_H_
 #define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_LAYOUT_H_
 
 #include <cstdint>
 
+#include "assembler/codegen/instruction_forms.h"
 #include "assembler/codegen/line_state.h"
 
 namespace vasko {
@@ -17,6 +18,8 @@ inline constexpr std::uint16_t kOperationWordBytes = 2;
 enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
 
 struct InstructionLayout {
+  // The form the line matched, whose places the encoder fills.
+  const Form* form = nullptr;
   // MOVEM's mask word, right after the operation word; the list it comes
   // from then has no bytes of its own.
   MaskFrom Mask = MaskFrom::kNone;
@@ -39,10 +42,6 @@ InstructionLayout LayoutInstruction(const LineState& state);
 
 // JMP.S and JSR.S force a short absolute address.
 void ForceShortJump(LineState& state);
-
-// The size that sizes the source's extension: the bit number is one word
-// whatever the suffix, which sizes the operand.
-std::uint8_t SourceSize(const LineState& state);
 
 }  // namespace vasko
 

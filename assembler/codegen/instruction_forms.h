@@ -1,0 +1,208 @@
+// The instruction forms: every instruction as rows of the operand modes and
+// sizes it accepts, the bits of its operation word and the place each
+// operand's fields go, grouped by family (what the opcode entry's flags
+// say). The encoder fills the places of the row a line matches; the layout
+// counts its bytes from the same row.
+#ifndef VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_FORMS_H_
+#define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_FORMS_H_
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "assembler/codegen/line_state.h"
+#include "assembler/operands/operand.h"
+
+namespace vasko {
+
+// Sets of operand modes: bit n is OperandMode n (kNoOperand included, as an
+// operand that is absent).
+using ModeSet = std::uint32_t;
+
+constexpr ModeSet ModeBit(OperandMode mode) {
+  return ModeSet{1} << ModeNumber(mode);
+}
+template <typename... Modes>
+constexpr ModeSet ModesOf(Modes... modes) {
+  return (ModeBit(modes) | ...);
+}
+constexpr bool Contains(ModeSet set, OperandMode mode) {
+  return (set & ModeBit(mode)) != 0;
+}
+
+// The addressing-mode categories of the 68000 manual, and single modes.
+namespace modes {
+using M = OperandMode;
+inline constexpr ModeSet kNone = 0;
+inline constexpr ModeSet kAbsent = ModeBit(M::kNoOperand);
+inline constexpr ModeSet kDn = ModeBit(M::kDataReg);
+inline constexpr ModeSet kAn = ModeBit(M::kAddrReg);
+inline constexpr ModeSet kIndirect = ModeBit(M::kAddrIndirect);
+inline constexpr ModeSet kPostIncrement = ModeBit(M::kPostIncrement);
+inline constexpr ModeSet kPreDecrement = ModeBit(M::kPreDecrement);
+inline constexpr ModeSet kDisplacement = ModeBit(M::kDisplacement);
+inline constexpr ModeSet kAbsShort = ModeBit(M::kAbsShort);
+inline constexpr ModeSet kAbsLong = ModeBit(M::kAbsLong);
+inline constexpr ModeSet kImmediate = ModeBit(M::kImmediate);
+inline constexpr ModeSet kList = ModeBit(M::kRegisterList);
+inline constexpr ModeSet kSr = ModeBit(M::kStatusReg);
+inline constexpr ModeSet kCcr = ModeBit(M::kCondCodeReg);
+inline constexpr ModeSet kUsp = ModeBit(M::kUserStackPtr);
+inline constexpr ModeSet kAbsolute = kAbsShort | kAbsLong;
+// Every mode an effective-address field encodes.
+inline constexpr ModeSet kAll =
+    ModesOf(M::kDataReg, M::kAddrReg, M::kAddrIndirect, M::kPostIncrement,
+            M::kPreDecrement, M::kDisplacement, M::kIndexed, M::kAbsShort,
+            M::kAbsLong, M::kPcDisplacement, M::kPcIndexed, M::kImmediate);
+inline constexpr ModeSet kData = kAll & ~kAn;
+inline constexpr ModeSet kMemory = kData & ~kDn;
+inline constexpr ModeSet kControl =
+    ModesOf(M::kAddrIndirect, M::kDisplacement, M::kIndexed, M::kAbsShort,
+            M::kAbsLong, M::kPcDisplacement, M::kPcIndexed);
+inline constexpr ModeSet kAlterable =
+    kAll & ~ModesOf(M::kPcDisplacement, M::kPcIndexed, M::kImmediate);
+inline constexpr ModeSet kDataAlterable = kAlterable & ~kAn;
+inline constexpr ModeSet kMemoryAlterable = kDataAlterable & ~kDn;
+inline constexpr ModeSet kControlAlterable = kControl & kAlterable;
+// Any operand at all, absent included.
+inline constexpr ModeSet kAny = ModeSet{(1u << (ModeNumber(M::kNoOperand) + 1)) - 1};
+inline constexpr ModeSet kPresent = kAny & ~kAbsent;
+}  // namespace modes
+
+// What the opcode entry's flags say an instruction is; its rows follow each
+// other in the table.
+enum class Family : std::uint8_t {
+  kNoOperand,  // RTE RTR RTS TRAPV NOP RESET ILLEGAL
+  kStop,
+  kLink,
+  kSwap,
+  kUnlk,
+  kBcd,       // ABCD SBCD
+  kExtended,  // ADDX SUBX
+  kCmpm,
+  kQuick,  // ADDQ SUBQ
+  kShift,  // ASL ASR LSL LSR ROL ROR ROXL ROXR
+  kTrap,
+  kMoveq,
+  kAddSub,       // ADD SUB
+  kAndOr,        // AND OR
+  kAddressArith, // ADDA SUBA CMPA
+  kCmp,
+  kEor,
+  kExt,
+  kMovep,
+  kExg,
+  kBitChange,  // BCHG BCLR BSET
+  kBitTest,    // BTST
+  kImmediateArith,  // ADDI SUBI CMPI
+  kImmediateLogic,  // ANDI ORI EORI, which have status forms
+  kSizedDataAlterable,  // CLR NEG NEGX NOT TST
+  kByteDataAlterable,   // NBCD TAS Scc
+  kMovem,
+  kMove,
+  kMovea,
+  kDataToDn,  // CHK DIVS DIVU MULS MULU
+  kJump,      // JMP JSR
+  kPea,
+  kLea,
+  kBranch,  // Bcc BRA BSR
+  kDbcc,
+  kCount,
+};
+
+// The family of an opcode entry, from its flags (and, for the entries that
+// share their flags with others, the whole base word).
+Family FamilyOf(std::uint16_t base_word, std::uint16_t format_flags,
+                std::uint16_t operand_flags);
+
+// Where an operand's fields go.
+enum class Place : std::uint8_t {
+  kNone,              // nothing inserted; its extension words still follow
+  kDropped,           // nothing inserted, nothing emitted
+  kEffectiveAddress,  // mode and register at 5-0, then its extension words
+  kMoveDestination,   // MOVE's swapped fields: register 11-9, mode 8-6
+  kRegisterHigh,      // register number at 11-9
+  kRegisterLow,       // register number at 2-0
+  kQuickCount,        // #1..8 at 11-9, 8 as 0
+  kQuickByte,         // MOVEQ's #-128..127 at 7-0
+  kVector,            // TRAP's #0..15 at 3-0
+  kImmediateWord,     // an immediate word after the operation word
+  kImmediateByte,     // an immediate byte, in a word
+  kImmediateSized,    // an immediate of the operation size
+  kDisplacement,      // MOVEP's d(An): register at 2-0, the displacement word
+  kMask,              // MOVEM's register list: the mask word
+  kBitNumber,         // the bit number, a word: 0..31 of Dn, 0..7 of memory
+  kBranchTarget,      // the displacement in 7-0 (.S) or in a word
+  kCounter,           // DBcc's Dn at 2-0; the displacement word follows
+  kCounterTarget,     // DBcc's target, measured into that word
+};
+
+// What a slot does with an operand it refuses. An absent operand is always
+// reported as missing, once per line, at the opcode.
+enum class Refusal : std::uint8_t {
+  kNone,
+  kMode,    // "This addressing mode is not allowed here." at the operand
+  kModeEa,  // the same, but a register list is left to the final check
+  kFormat,  // "Error in operand format." at the operand
+  kModeAtSource,    // the mode error at the source's column
+  kFormatAtSource,  // the format error at the source's column
+};
+
+// One operand of a form: the modes it accepts (their fields to place) and
+// the modes it refuses. A register place of a refused operand is filled
+// all the same when `always` says so.
+struct Slot {
+  ModeSet accepts = modes::kNone;
+  Place place = Place::kNone;
+  ModeSet refuses = modes::kNone;
+  Refusal refusal = Refusal::kNone;
+  bool always = false;
+};
+
+// The bits the size sets: byte, word, long.
+struct SizeBits {
+  std::uint16_t byteBits = 0, wordBits = 0, longBits = 0;
+};
+
+// Where a size the form does not have is reported.
+enum class SizeReport : std::uint8_t { kOpcode, kSource, kSourceAndOpcode };
+
+// The order of a form's checks: the size, the source, the destination.
+enum class Step : std::uint8_t { kEnd, kSize, kSrc, kDst };
+using Steps = std::array<Step, 4>;
+
+// Sizes as a set of OpSize values; none: the instruction takes no suffix.
+inline constexpr std::uint8_t kUnsized = 0;
+inline constexpr std::uint8_t kByteOnly = kSizeByte;
+inline constexpr std::uint8_t kWordOnly = kSizeWord;
+inline constexpr std::uint8_t kLongOnly = kSizeLong;
+inline constexpr std::uint8_t kWordLong = kSizeWord | kSizeLong;
+inline constexpr std::uint8_t kByteLong = kSizeByte | kSizeLong;
+inline constexpr std::uint8_t kAnySize = kSizeByte | kSizeWord | kSizeLong;
+
+struct Form {
+  Family family = Family::kNoOperand;
+  std::uint8_t sizes = kAnySize;
+  Slot src{};
+  Slot dst{};
+  // The operation word: the base word's bits under keep, then set.
+  std::uint16_t keep = 0xFFFF;
+  std::uint16_t set = 0;
+  SizeBits size{};
+  SizeReport sizeReport = SizeReport::kOpcode;
+  Steps steps{Step::kSize, Step::kSrc, Step::kDst, Step::kEnd};
+};
+
+// The rows of a family, in the order they are tried.
+std::span<const Form> FormsOf(Family family);
+
+// Every row, for the tests that read the table.
+std::span<const Form> AllForms();
+
+// The row that applies to the line in state: the first of its family whose
+// slots take both operands (accepted or refused). Never null.
+const Form& MatchForm(const LineState& state);
+
+}  // namespace vasko
+
+#endif  // VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_FORMS_H_
