@@ -206,7 +206,7 @@ class Encoding {
         break;
       case Place::kCounterTarget:
         hasDisplacement = true;
-        displacement = Target(op, line.DstColumn, kWordBranchLimit, false);
+        displacement = Target(op, kWordBranchLimit, false);
         break;
     }
   }
@@ -346,28 +346,19 @@ class Encoding {
     return backward ? LongHex() - distance : distance;
   }
 
-  // Exception: only an address is a target; a register or memory operand
-  // has no value, or not the one the branch would go to.
-  LongHex Target(const OperandInfo& op, std::uint16_t column,
-                 std::uint16_t limit, bool short_form) {
-    if (op.mode == Mode::kNoOperand) {
-      // No target to measure: the line keeps its length.
-      Missing(op);
-    } else if (!IsAbsolute(op.mode)) {
-      Report(column, ErrorCode::kModeNotAllowed);
-    } else {
-      return RelativeDisplacement(op.value, limit, column, short_form);
-    }
-    return LongHex{};
+  // Exception: the displacement to an address the slot accepted; to a
+  // refused target none.
+  LongHex Target(const OperandInfo& op, std::uint16_t limit, bool short_form) {
+    if (!IsAbsolute(op.mode)) return LongHex{};
+    return RelativeDisplacement(op.value, limit, op.column, short_form);
   }
 
   // Exception: Bcc, BRA, BSR; the displacement in the low byte of the
   // operation word (.S) or in the word after it.
   void Branch(const OperandInfo& op) {
     const bool short_form = s.OpSize == kSizeByte;
-    const LongHex d =
-        Target(op, line.SrcColumn,
-               short_form ? kShortBranchLimit : kWordBranchLimit, short_form);
+    const LongHex d = Target(
+        op, short_form ? kShortBranchLimit : kWordBranchLimit, short_form);
     if (!short_form) {
       hasDisplacement = true;
       displacement = d;

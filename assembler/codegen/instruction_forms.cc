@@ -472,14 +472,17 @@ constexpr Form kForms[] = {
          TakeOrRefuse(kControl, P::kEffectiveAddress, R::kModeEa),
          TakeOrRefuse(kAn, P::kRegisterHigh, R::kMode)),
 
-    // Bcc, BRA, BSR: 0110 cccc dddddddd; with a zero byte, the word after
-    // it holds the displacement.
-    Make(F::kBranch, kAnySize, Take(kAny, P::kBranchTarget),
+    // Bcc, BRA, BSR label: 0110 cccc dddddddd; with a zero byte, the word
+    // after it holds the displacement. Only an address is a target: a
+    // register or memory operand has no value, or not the one the branch
+    // would go to. A refused target keeps the line's length.
+    Make(F::kBranch, kAnySize,
+         Always(TakeOrRefuse(kAbsolute, P::kBranchTarget, R::kMode)),
          Always(TakeOrRefuse(kAbsent, P::kDropped, R::kFormat))),
 
     // DBcc Dn,label: 0101 cccc 1100 1 rrr, then the displacement.
     Make(F::kDbcc, kWordOnly, Always(TakeOrRefuse(kDn, P::kCounter, R::kMode)),
-         Take(kAny, P::kCounterTarget)),
+         Always(TakeOrRefuse(kAbsolute, P::kCounterTarget, R::kMode))),
 };
 // clang-format on
 

@@ -65,7 +65,8 @@ inline constexpr ModeSet kDataAlterable = kAlterable & ~kAn;
 inline constexpr ModeSet kMemoryAlterable = kDataAlterable & ~kDn;
 inline constexpr ModeSet kControlAlterable = kControl & kAlterable;
 // Any operand at all, absent included.
-inline constexpr ModeSet kAny = ModeSet{(1u << (ModeNumber(M::kNoOperand) + 1)) - 1};
+inline constexpr ModeSet kAny =
+    ModeSet{(1u << (ModeNumber(M::kNoOperand) + 1)) - 1};
 inline constexpr ModeSet kPresent = kAny & ~kAbsent;
 }  // namespace modes
 
@@ -84,18 +85,18 @@ enum class Family : std::uint8_t {
   kShift,  // ASL ASR LSL LSR ROL ROR ROXL ROXR
   kTrap,
   kMoveq,
-  kAddSub,       // ADD SUB
-  kAndOr,        // AND OR
-  kAddressArith, // ADDA SUBA CMPA
+  kAddSub,        // ADD SUB
+  kAndOr,         // AND OR
+  kAddressArith,  // ADDA SUBA CMPA
   kCmp,
   kEor,
   kExt,
   kMovep,
   kExg,
-  kBitChange,  // BCHG BCLR BSET
-  kBitTest,    // BTST
-  kImmediateArith,  // ADDI SUBI CMPI
-  kImmediateLogic,  // ANDI ORI EORI, which have status forms
+  kBitChange,           // BCHG BCLR BSET
+  kBitTest,             // BTST
+  kImmediateArith,      // ADDI SUBI CMPI
+  kImmediateLogic,      // ANDI ORI EORI, which have status forms
   kSizedDataAlterable,  // CLR NEG NEGX NOT TST
   kByteDataAlterable,   // NBCD TAS Scc
   kMovem,
@@ -141,10 +142,10 @@ enum class Place : std::uint8_t {
 // reported as missing, once per line, at the opcode.
 enum class Refusal : std::uint8_t {
   kNone,
-  kMode,    // "This addressing mode is not allowed here." at the operand
-  kModeEa,  // the same, but a register list is left to the final check
-  kFormat,  // "Error in operand format." at the operand
-  kModeAtSource,    // the mode error at the source's column
+  kMode,          // "This addressing mode is not allowed here." at the operand
+  kModeEa,        // the same, but a register list is left to the final check
+  kFormat,        // "Error in operand format." at the operand
+  kModeAtSource,  // the mode error at the source's column
   kFormatAtSource,  // the format error at the source's column
 };
 
