@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -91,8 +90,7 @@ TEST(InstructionForms, EveryRowIsReachedBySomeEntry) {
 // The guide's table of the 118 instructions says what the rows say.
 
 std::string ReadReadme() {
-  const char* dir = std::getenv("VASKO_SOURCE_DIR");
-  std::ifstream in(std::string(dir == nullptr ? "." : dir) + "/README.md");
+  std::ifstream in(VASKO_README);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
