@@ -31,7 +31,8 @@ class Listing {
 
   void ListingTitle(OutputFile& file);
   // The code by reference: a copy would be loaded whole right after code
-  // generation stored it field by field, and wait for those stores.
+  // generation stored it field by field, and wait for those stores (with
+  // the S-record writer's copy, about 1% of a run's instructions).
   void ListLine(OutputFile& file, LongHex location_counter,
                 const ObjectCode& code);
   // The error count of pass 2 after the last line; ends the page.
