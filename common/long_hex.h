@@ -50,8 +50,7 @@ class LongHex {
   std::uint32_t value_ = 0;
 };
 
-// n read as signed, when it lies in -32768..32767. Inline: every immediate
-// and displacement of pass 2 goes through it.
+// n read as signed, when it lies in -32768..32767.
 constexpr std::optional<std::int16_t> LongHexToInt(LongHex n) {
   const auto v = static_cast<std::int32_t>(n.Value());
   if (v < -32768 || v > 32767) return std::nullopt;
