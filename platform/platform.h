@@ -4,6 +4,7 @@
 #ifndef VASKO_PLATFORM_PLATFORM_H_
 #define VASKO_PLATFORM_PLATFORM_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -60,11 +61,31 @@ enum class FileKind {
 // is a device or a FIFO is written directly, and Commit has nothing to do.
 class OutputFile {
  public:
+  // The most that one Reserve gives room for.
+  static constexpr std::size_t kMaxReserve = 512;
+
   virtual ~OutputFile() = default;
   virtual void WriteChar(char c) = 0;
   virtual void WriteBlock(const void* data, std::size_t count) = 0;
   void WriteText(std::string_view text) {
     WriteBlock(text.data(), text.size());
+  }
+  // Room for count bytes (at most kMaxReserve) where the caller forms what
+  // it writes next; Advance(n) then writes the first n of them. Nothing else
+  // is done with the file in between. A buffered file hands out its own
+  // buffer: a listing line or a record is formed where it is written, not
+  // built and copied.
+  char* Reserve(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - next_) >= count) return next_;
+    return MakeRoom(count);
+  }
+  void Advance(std::size_t count) {
+    if (staged_) {
+      staged_ = false;
+      WriteBlock(stage_.data(), count);
+      return;
+    }
+    next_ += count;
   }
   // Flushes, adds the byte 26 to a text file and closes; false when any of
   // the data could not be written or the close failed. The file does not
@@ -77,6 +98,23 @@ class OutputFile {
   // The system's words for the first failure of a write, the close or the
   // commit ("No space left on device"); empty when nothing failed.
   virtual std::string FailureReason() const = 0;
+
+ protected:
+  // Reserve's way when [next_, end_) is too small: a buffered file makes
+  // room in its buffer and moves the window there. By default, and for a
+  // file that takes no more bytes, they are formed in a stage of the file's
+  // own and Advance hands them to WriteBlock.
+  virtual char* MakeRoom(std::size_t /*count*/) {
+    staged_ = true;
+    return stage_.data();
+  }
+  // The free part of a buffered file's buffer; empty for other files.
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+
+ private:
+  std::array<char, kMaxReserve> stage_{};
+  bool staged_ = false;
 };
 
 class FileSystem {

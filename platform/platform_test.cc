@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -512,6 +513,34 @@ TEST_F(PosixFilesTest, LargeOutputArrivesWholeAndInOrder) {
   EXPECT_TRUE(file->Close());
   EXPECT_TRUE(file->Commit());
   EXPECT_EQ(dir_.ReadFile("BIG.S"), expected + "\x1a");
+}
+
+// Bytes formed in reserved room arrive in order with those written, across
+// buffer flushes, on the real file and on a file without a buffer of its
+// own; nothing reserved reaches a closed file.
+TEST_F(PosixFilesTest, ReservedRoomWritesWhatIsFormedThere) {
+  auto disk = files_.Create("ROOM.S", FileKind::kBinary);
+  ASSERT_NE(disk, nullptr);
+  MemoryOutputFile memory;
+  std::string expected;
+  for (OutputFile* f : {disk.get(), static_cast<OutputFile*>(&memory)}) {
+    expected.clear();
+    for (int i = 0; i < 40000; ++i) {
+      const std::string piece = "L" + std::to_string(i);
+      char* room = f->Reserve(OutputFile::kMaxReserve);
+      std::memcpy(room, piece.data(), piece.size());
+      room[piece.size()] = '#';  // scratch past what is kept
+      f->Advance(piece.size());
+      f->WriteChar(',');
+      expected += piece + ",";
+    }
+  }
+  EXPECT_EQ(memory.Bytes(), expected);
+  EXPECT_TRUE(disk->Close());
+  std::memcpy(disk->Reserve(3), "XYZ", 3);
+  disk->Advance(3);
+  EXPECT_TRUE(disk->Commit());
+  EXPECT_EQ(dir_.ReadFile("ROOM.S"), expected);
 }
 
 TEST_F(PosixFilesTest, CreateReplacesOnlyTheFileOfExactlyItsName) {

@@ -609,7 +609,11 @@ class PosixOutputFile final : public OutputFile {
         buffer_(kFileBufferBytes),
         temp_path_(std::move(temp_path)),
         final_path_(std::move(final_path)),
-        removal_(removal) {}
+        removal_(removal) {
+    static_assert(kFileBufferBytes >= kMaxReserve);
+    next_ = buffer_.data();
+    end_ = buffer_.data() + buffer_.size();
+  }
   ~PosixOutputFile() override {
     if (fd_ >= 0) {
       // What reached a device stays there; a temporary file goes anyway.
@@ -623,22 +627,22 @@ class PosixOutputFile final : public OutputFile {
 
   void WriteChar(char c) override {
     if (fd_ < 0) return;
-    if (used_ == buffer_.size()) FlushBuffer();
-    buffer_[used_++] = c;
+    if (next_ == end_) FlushBuffer();
+    *next_++ = c;
   }
 
   void WriteBlock(const void* data, std::size_t count) override {
     if (fd_ < 0 || count == 0) return;  // data may be no pointer at all
     const auto* bytes = static_cast<const char*>(data);
-    if (used_ + count > buffer_.size()) {
+    if (count > static_cast<std::size_t>(end_ - next_)) {
       FlushBuffer();
       if (count > buffer_.size()) {
         if (error_ == 0 && !WriteAll(fd_, bytes, count)) error_ = errno;
         return;
       }
     }
-    std::memcpy(buffer_.data() + used_, bytes, count);
-    used_ += count;
+    std::memcpy(next_, bytes, count);
+    next_ += count;
   }
 
   bool Close() override {
@@ -647,6 +651,8 @@ class PosixOutputFile final : public OutputFile {
     FlushBuffer();
     if (::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;
+    // What is reserved from now on goes to WriteBlock, which drops it.
+    next_ = end_ = nullptr;
     closed_ = error_ == 0;
     return closed_;
   }
@@ -668,10 +674,18 @@ class PosixOutputFile final : public OutputFile {
   std::string FailureReason() const override { return Reason(error_); }
 
  private:
+  char* MakeRoom(std::size_t count) override {
+    if (fd_ < 0) return OutputFile::MakeRoom(count);
+    FlushBuffer();
+    return next_;
+  }
+
   void FlushBuffer() {
-    if (used_ == 0) return;
-    if (error_ == 0 && !WriteAll(fd_, buffer_.data(), used_)) error_ = errno;
-    used_ = 0;
+    if (next_ == nullptr) return;
+    const auto used = static_cast<std::size_t>(next_ - buffer_.data());
+    if (used == 0) return;
+    if (error_ == 0 && !WriteAll(fd_, buffer_.data(), used)) error_ = errno;
+    next_ = buffer_.data();
   }
 
   // Removes the temporary file, if there still is one.
@@ -684,8 +698,8 @@ class PosixOutputFile final : public OutputFile {
 
   int fd_;
   FileKind kind_;
-  std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
-  std::size_t used_ = 0;
+  // A fixed block; the bytes before next_ wait, end_ is its end.
+  std::vector<char> buffer_;
   int error_ = 0;        // the first failure of a write, the close or rename
   bool closed_ = false;  // closed cleanly and not yet committed
   std::string temp_path_;

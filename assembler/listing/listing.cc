@@ -65,14 +65,15 @@ void Listing::ListingTitle(OutputFile& file) {
 
 void Listing::ListLine(OutputFile& file, LongHex location_counter,
                        const ObjectCode& code) {
-  // The whole line is formed here and written in one piece. Digits are
-  // stored eight at a time and blanks a run at a time; what lies past the
-  // wanted characters is scratch that the next store overwrites, so the
-  // buffer has room for one digit store past the longest code.
-  std::array<char, kTextColumn + kMaxCodeDigits + kLongHexCells +
-                       kLineBufferSize + kLineEnd.size()>
-      out;
-  char* p = out.data();
+  // The whole line is formed in the file's buffer, where it is written.
+  // Digits are stored eight at a time and blanks a run at a time; what lies
+  // past the wanted characters is scratch that the next store overwrites,
+  // so the room has space for one digit store past the longest code.
+  constexpr std::size_t kRoom = kTextColumn + kMaxCodeDigits + kLongHexCells +
+                                kLineBufferSize + kLineEnd.size();
+  static_assert(kRoom <= OutputFile::kMaxReserve);
+  char* const line = file.Reserve(kRoom);
+  char* p = line;
   if (code.Shows == LineShows::kAddress) {
     PutHexDigits(p, location_counter, kAddressDigits);
     std::memcpy(p + kAddressDigits, kBlanks.data(),
@@ -92,7 +93,7 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
   // Fill to the text column; a code that runs past it is followed by the
   // text directly, which overwrites these blanks.
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
-  p = std::max(p, out.data() + kTextColumn);
+  p = std::max(p, line + kTextColumn);
 
   const std::size_t length = line_.LineLength;
   if (length == 0) {
@@ -103,7 +104,7 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
   }
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());
   p += kLineEnd.size();
-  file.WriteBlock(out.data(), static_cast<std::size_t>(p - out.data()));
+  file.Advance(static_cast<std::size_t>(p - line));
   CountLine(file);
 }
 
