@@ -226,7 +226,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   // An unknown mnemonic occupies nothing: the flags in the state belong to
   // another instruction.
   if (!known) return;
-  ForceShortJump(state_);
+  ForceShortJump(state_, fields.Src);
   pass_.Advance = LongHex(LayoutInstruction(state_).Length());
 }
 
@@ -379,7 +379,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   state_.SrcWritten = fields.SrcOperand[0] != '\0';
   state_.DstWritten = fields.DstOperand[0] != '\0';
   code.Shows = LineShows::kAddress;
-  ForceShortJump(state_);
+  ForceShortJump(state_, fields.Src);
   const InstructionLayout layout = LayoutInstruction(state_);
   encoder_.Encode(layout, location_counter,
                   std::string_view(fields.SrcOperand.data(), fields.Src.length),

@@ -391,6 +391,37 @@ TEST(CodegenEncodeErrors, OperandForms) {
   });
 }
 
+// An address register where the form takes none is reported at it,
+// whatever the source, with the mode error.
+TEST(CodegenEncodeErrors, AnAddressRegisterIsReportedWhereItStands) {
+  ExpectEdges({
+      {"ADD.W #1,A0", "", {kDstMode}},
+      {"ADD.L D0,A0", "", {kDstMode}},
+      {"MOVE.L #1,A0", "", {kDstMode}},
+      {"SUB (A0),A1", "", {kDstMode}},
+      {"ADD A0,A1", "", {kDstMode}},
+      {"AND #1,A0", "", {kDstMode}},
+      {"OR.L (A0)+,A2", "", {kDstMode}},
+      {"AND D0,A1", "", {kDstMode}},
+      {"CMP.W #1,A0", "", {kDstMode}},
+      {"LSL #1,A0", "", {kDstMode}},
+      {"ASR.L D1,A2", "", {kDstMode}},
+      {"ROL (A0),A1", "", {kDstMode}},
+      {"MOVEP D0,A0", "", {kDstMode}},
+      {"MOVEP A1,A0", "", {kDstMode}},
+      {"MOVEP A0,D0", "", {kSrcMode}},
+      {"EOR #1,A0", "", {kSrcMode, kDstMode}},
+      // A missing source is reported as well.
+      {"ADD ,A0", "", {kOpcodeFormat, kDstMode}},
+      {"LSR ,A3", "", {kOpcodeFormat, kDstMode}},
+      {"MOVEP ,A0", "", {kOpcodeFormat, kDstMode}},
+      // Other destinations keep their reports.
+      {"LSL #1,(A0)", "", {kSrcFormat}},
+      {"AND (A0),(A1)", "", {kSrcFormat}},
+      {"ADD (A0),(A1)", "", {kSrcMode}},
+  });
+}
+
 // Lines whose fields the rules would otherwise fill as another instruction,
 // with no error: SR, CCR and USP where an effective address goes come out as
 // D0, MOVEA's data register as an address register, an immediate-group
@@ -566,6 +597,9 @@ TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
       "DBEQ.B D0,$1000", "DBF.S D0,$1000",  "MOVEQ.W #1,D0",  "MOVEQ.B #1,D0",
       "ANDI.W #1,CCR",   "ANDI.L #$0F,CCR", "ORI.B #1,SR",    "EORI.L #1,SR",
       "JMP.W $1000",     "JSR.S (A0)",      "JMP.L (A0)",     "JMP.L $1000.W",
+      // A short jump to an address written long contradicts itself, as a
+      // long jump to one written short does.
+      "JMP.S $1000.L",   "JSR.S $1000.L",   "JMP.B $1000.L",  "JSR.B $12345.L",
   };
   // clang-format on
   std::vector<EdgeCase> cases;
@@ -574,6 +608,9 @@ TEST(CodegenEncodeErrors, SizesTheInstructionDoesNotHave) {
   ExpectEdges(cases);
   // The code is still what the other fields say, at the length pass 1 gave.
   ExpectEdges({
+      // Each keeps the address as it is written.
+      {"JMP.S $1000.L", "4EF9 00001000", {kOpcodeSize}},
+      {"JMP.L $1000.W", "4EF8 1000", {kOpcodeSize}},
       {"MULU.L #5,D1", "C2FC 00000005", {kOpcodeSize}},
       {"MOVE.L #1,CCR", "44FC 00000001", {kOpcodeSize}},
       {"ANDI.L #$0F,CCR", "023C 0000000F", {kOpcodeSize}},
@@ -795,7 +832,7 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
           state.Dst.reg = 5;
           state.Dst.column = line.DstColumn;
           state.Dst.value = LongHex(0x00001004);
-          ForceShortJump(state);
+          ForceShortJump(state, FieldShape{});
           const InstructionLayout layout = LayoutInstruction(state);
           errors.reports.clear();
           ObjectCode code;

@@ -183,6 +183,9 @@ constexpr Form kForms[] = {
          Take(kAbsent), 0x00C0, kNoSizeBits, kPlain, SizeReport::kOpcode,
          0xFFE7),
     Make(F::kShift, kAnySize, Take(kImmediate, P::kDropped),
+         Refuse(kAn, R::kMode)),
+    Make(F::kShift, kAnySize, kMaybeMissing, Refuse(kAn, R::kMode)),
+    Make(F::kShift, kAnySize, Take(kImmediate, P::kDropped),
          Refuse(kAny, R::kFormatAtSource)),
     Make(F::kShift, kAnySize, kAnything, Refuse(kAny, R::kFormatAtSource)),
 
@@ -209,6 +212,8 @@ constexpr Form kForms[] = {
     Make(F::kAddSub, kAnySize, Take(kDn, P::kRegisterHigh),
          TakeOrRefuse(kMemoryAlterable, P::kEffectiveAddress, R::kModeEa),
          0x0100, kSizeField),
+    Make(F::kAddSub, kAnySize, Always(kMaybeMissingHigh),
+         Refuse(kAn, R::kMode), 0x0100, kSizeField),
     Make(F::kAddSub, kAnySize,
          Always(Slot{kNone, P::kRegisterHigh, kAny, R::kModeAtSource, false}),
          Take(kPresent), 0x0100, kSizeField),
@@ -224,6 +229,8 @@ constexpr Form kForms[] = {
     Make(F::kAndOr, kAnySize, Take(kDn, P::kRegisterHigh),
          TakeOrRefuse(kMemoryAlterable, P::kEffectiveAddress, R::kModeEa),
          0x0100, kSizeField),
+    Make(F::kAndOr, kAnySize, Always(kMaybeMissingHigh),
+         Refuse(kAn, R::kMode), 0x0100, kSizeField),
     Make(F::kAndOr, kAnySize,
          Always(Slot{kNone, P::kRegisterHigh, kAny, R::kFormatAtSource, false}),
          Take(kPresent), 0x0100, kSizeField),
@@ -281,6 +288,7 @@ constexpr Form kForms[] = {
          Take(kDisplacement, P::kDisplacement), 0, kMovepToMemory),
     Make(F::kMovep, kWordLong, Take(kDisplacement, P::kDisplacement),
          Take(kDn, P::kRegisterHigh), 0, kMovepToRegister),
+    Make(F::kMovep, kAnySize, kMaybeMissing, Refuse(kAn, R::kMode)),
     Make(F::kMovep, kAnySize, Refuse(kAbsent, R::kFormat), kMaybeMissing),
     Make(F::kMovep, kAnySize, kAnything, Refuse(kAbsent, R::kFormat)),
     Make(F::kMovep, kAnySize, Refuse(kAny, R::kModeAtSource), kAnything),
@@ -456,10 +464,11 @@ constexpr Form kForms[] = {
     Make(F::kDataToDn, kWordOnly, kAnything, Refuse(kAny, R::kMode)),
 
     // JMP, JSR <ea>: 0100 1110 1x mmmrrr; .S asks for an absolute short
-    // address, .L for a long one.
+    // address, .L for a long one, and an address written with the other
+    // length contradicts it.
     Make(F::kJump, kByteOnly, Take(kAbsShort, P::kEffectiveAddress),
          kNoSecond),
-    Make(F::kJump, kByteLong, Take(kAbsLong, P::kEffectiveAddress), kNoSecond),
+    Make(F::kJump, kLongOnly, Take(kAbsLong, P::kEffectiveAddress), kNoSecond),
     Make(F::kJump, kUnsized,
          TakeOrRefuse(kControl, P::kEffectiveAddress, R::kModeEa), kNoSecond),
 

@@ -42,9 +42,11 @@ Place PlaceOf(const Slot& slot, const OperandInfo& op) {
 
 }  // namespace
 
-void ForceShortJump(LineState& state) {
+void ForceShortJump(LineState& state, const FieldShape& src) {
+  const bool suffixed = src.cut < src.length;
   if ((state.OpWord == kWordJmp || state.OpWord == kWordJsr) &&
-      state.OpSize == kSizeByte && state.Src.mode == Mode::kAbsLong) {
+      state.OpSize == kSizeByte && state.Src.mode == Mode::kAbsLong &&
+      !suffixed) {
     state.Src.mode = Mode::kAbsShort;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "assembler/codegen/instruction_forms.h"
 #include "assembler/codegen/line_state.h"
+#include "assembler/source/source_line.h"
 
 namespace vasko {
 
@@ -40,8 +41,10 @@ struct InstructionLayout {
 // JSR.S must have had ForceShortJump.
 InstructionLayout LayoutInstruction(const LineState& state);
 
-// JMP.S and JSR.S force a short absolute address.
-void ForceShortJump(LineState& state);
+// JMP.S and JSR.S make an absolute address short, unless it was written
+// with a suffix of its own (src is what the split saw of the source): an
+// address written .L then contradicts the .S.
+void ForceShortJump(LineState& state, const FieldShape& src);
 
 }  // namespace vasko
 
