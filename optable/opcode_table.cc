@@ -96,14 +96,22 @@ std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
 
 std::optional<OpcodeRecord> OpcodeTable::LookupOpcode(
     const PackedMnemonic& name, std::uint16_t column, ErrorSink& errors) const {
+  const std::size_t position = FindOpcode(name, column, errors);
+  if (position == kNotFound) return std::nullopt;
+  return entries_[position];
+}
+
+std::size_t OpcodeTable::FindOpcode(const PackedMnemonic& name,
+                                    std::uint16_t column,
+                                    ErrorSink& errors) const {
   for (std::size_t slot = SlotOf(name); index_[slot].used;
        slot = (slot + 1) % kIndexSlots) {
     if (!(index_[slot].name == name)) continue;
     if (index_[slot].entry == kNotFound) break;
-    return entries_[index_[slot].entry];
+    return index_[slot].entry;
   }
   errors.ReportError(column, ErrorCode::kNoSuchOpcode);
-  return std::nullopt;
+  return kNotFound;
 }
 
 std::size_t OpcodeTable::SearchOpcode(const MnemonicKey& mnemonic) const {

@@ -56,6 +56,13 @@ class OpcodeTable {
   std::optional<OpcodeRecord> LookupOpcode(const PackedMnemonic& mnemonic,
                                            std::uint16_t column,
                                            ErrorSink& errors) const;
+  // The same as the entry's position (from 0), kNotFound on a miss, so
+  // that a caller can keep what it works out of an entry once.
+  std::size_t FindOpcode(const PackedMnemonic& mnemonic, std::uint16_t column,
+                         ErrorSink& errors) const;
+  const OpcodeRecord& Entry(std::size_t position) const {
+    return entries_[position];
+  }
 
   // The binary search itself, halving over records 1 to 118: the position
   // (from 0) of the entry it meets, or kNotFound. LookupOpcode gives its

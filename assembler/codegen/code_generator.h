@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "assembler/codegen/instruction_encoder.h"
 #include "assembler/codegen/instruction_layout.h"
@@ -106,6 +107,8 @@ class CodeGenerator {
   PassState& pass_;
   ErrorSink& errors_;
   LineState state_;
+  // The family of each opcode entry met so far, by its position.
+  std::array<std::optional<Family>, kOpcodeCount> families_{};
   InstructionEncoder encoder_;
 
   struct UnresolvedValue {

@@ -823,6 +823,8 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
           state.OpWord = row.BaseWord;
           state.FormatFlags = row.FormatFlags;
           state.OperandFlags = row.OperandFlags;
+          state.FormFamily =
+              FamilyOf(row.BaseWord, row.FormatFlags, row.OperandFlags);
           state.OpSize = size;
           state.Src.mode = static_cast<OperandMode>(s);
           state.Src.reg = 3;

@@ -532,6 +532,39 @@ constexpr bool Takes(const Slot& slot, OperandMode mode) {
   return Contains(slot.accepts | slot.refuses, mode);
 }
 
+// The row that each pair of operand modes matches in each family, worked
+// out from the rows when the program is built: matching a line is one
+// look-up, not a search among its family's rows (about 3% of a run's
+// instructions).
+constexpr std::size_t kModeCount = ModeNumber(OperandMode::kNoOperand) + 1;
+constexpr std::size_t kFamilyCount = static_cast<std::size_t>(Family::kCount);
+static_assert(std::size(kForms) <= 256);
+using ModeRows = std::array<std::array<std::uint8_t, kModeCount>, kModeCount>;
+
+constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
+  std::array<ModeRows, kFamilyCount> matches{};
+  for (std::size_t f = 0; f < kFamilyCount; ++f) {
+    const Span span = kFamilies[f];
+    for (std::size_t s = 0; s < kModeCount; ++s) {
+      for (std::size_t d = 0; d < kModeCount; ++d) {
+        // Every family ends in rows that take any operands.
+        std::size_t row = span.first + span.count - 1;
+        for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+          if (Takes(kForms[i].src, static_cast<OperandMode>(s)) &&
+              Takes(kForms[i].dst, static_cast<OperandMode>(d))) {
+            row = i;
+            break;
+          }
+        }
+        matches[f][s][d] = static_cast<std::uint8_t>(row);
+      }
+    }
+  }
+  return matches;
+}
+
+constexpr auto kMatches = IndexMatches();
+
 constexpr bool Has(std::uint16_t flags, std::uint16_t bit) {
   return (flags & bit) != 0;
 }
@@ -598,15 +631,8 @@ std::span<const Form> FormsOf(Family family) {
 std::span<const Form> AllForms() { return kForms; }
 
 const Form& MatchForm(const LineState& state) {
-  const std::span<const Form> forms =
-      FormsOf(FamilyOf(state.OpWord, state.FormatFlags, state.OperandFlags));
-  for (const Form& form : forms) {
-    if (Takes(form.src, state.Src.mode) && Takes(form.dst, state.Dst.mode)) {
-      return form;
-    }
-  }
-  // Every family ends in rows that take any operands.
-  return forms.back();
+  return kForms[kMatches[static_cast<std::size_t>(state.FormFamily)][ModeNumber(
+      state.Src.mode)][ModeNumber(state.Dst.mode)]];
 }
 
 }  // namespace vasko

@@ -70,47 +70,6 @@ inline constexpr ModeSet kAny =
 inline constexpr ModeSet kPresent = kAny & ~kAbsent;
 }  // namespace modes
 
-// What the opcode entry's flags say an instruction is; its rows follow each
-// other in the table.
-enum class Family : std::uint8_t {
-  kNoOperand,  // RTE RTR RTS TRAPV NOP RESET ILLEGAL
-  kStop,
-  kLink,
-  kSwap,
-  kUnlk,
-  kBcd,       // ABCD SBCD
-  kExtended,  // ADDX SUBX
-  kCmpm,
-  kQuick,  // ADDQ SUBQ
-  kShift,  // ASL ASR LSL LSR ROL ROR ROXL ROXR
-  kTrap,
-  kMoveq,
-  kAddSub,        // ADD SUB
-  kAndOr,         // AND OR
-  kAddressArith,  // ADDA SUBA CMPA
-  kCmp,
-  kEor,
-  kExt,
-  kMovep,
-  kExg,
-  kBitChange,           // BCHG BCLR BSET
-  kBitTest,             // BTST
-  kImmediateArith,      // ADDI SUBI CMPI
-  kImmediateLogic,      // ANDI ORI EORI, which have status forms
-  kSizedDataAlterable,  // CLR NEG NEGX NOT TST
-  kByteDataAlterable,   // NBCD TAS Scc
-  kMovem,
-  kMove,
-  kMovea,
-  kDataToDn,  // CHK DIVS DIVU MULS MULU
-  kJump,      // JMP JSR
-  kPea,
-  kLea,
-  kBranch,  // Bcc BRA BSR
-  kDbcc,
-  kCount,
-};
-
 // The family of an opcode entry, from its flags (and, for the entries that
 // share their flags with others, the whole base word).
 Family FamilyOf(std::uint16_t base_word, std::uint16_t format_flags,

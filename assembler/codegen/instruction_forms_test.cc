@@ -5,6 +5,7 @@
 #include <bitset>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ LineState StateOf(const OpcodeRecord& row, int s, int d) {
   state.OpWord = row.BaseWord;
   state.FormatFlags = row.FormatFlags;
   state.OperandFlags = row.OperandFlags;
+  state.FormFamily = FamilyOf(row.BaseWord, row.FormatFlags, row.OperandFlags);
   state.Src.mode = static_cast<Mode>(s);
   state.Dst.mode = static_cast<Mode>(d);
   return state;
@@ -69,6 +71,32 @@ TEST(InstructionForms, EveryLineMatchesARowThatTakesBothOperands) {
         EXPECT_TRUE(Takes(form.src, state.Src.mode) &&
                     Takes(form.dst, state.Dst.mode))
             << TextView(row.Mnemonic) << " modes " << s << "," << d;
+      }
+    }
+  }
+}
+
+// The match is the first row of the family, in table order, whose slots
+// take both operands, and the family's last row when none does.
+TEST(InstructionForms, TheMatchIsTheFirstRowOfTheFamilyThatTakesBoth) {
+  for (std::size_t f = 0; f < static_cast<std::size_t>(Family::kCount); ++f) {
+    const std::span<const Form> forms = FormsOf(static_cast<Family>(f));
+    for (int s = 0; s < kModes; ++s) {
+      for (int d = 0; d < kModes; ++d) {
+        const Form* first = &forms.back();
+        for (const Form& form : forms) {
+          if (Takes(form.src, static_cast<Mode>(s)) &&
+              Takes(form.dst, static_cast<Mode>(d))) {
+            first = &form;
+            break;
+          }
+        }
+        LineState state;
+        state.FormFamily = static_cast<Family>(f);
+        state.Src.mode = static_cast<Mode>(s);
+        state.Dst.mode = static_cast<Mode>(d);
+        EXPECT_EQ(&MatchForm(state), first)
+            << "family " << f << " modes " << s << "," << d;
       }
     }
   }
