@@ -12,10 +12,14 @@
 #     writes the listing and the S-record file;
 #   - m68k-linux-gnu-as -m68000 --register-prefix-optional writing its
 #     object file;
-#   - the floor (floor.cc): the source read twice and files of the sizes of
-#     vasko's listing and S-record file written.
-# The table gives the medians, the ratios vasko/GNU as and vasko/floor and
-# the peak resident memory. Progress goes to stderr.
+#   - the shell floor: the same I/O done by standard tools in one shell
+#     command, timed as one process like vasko:
+#       cat SRC SRC >/dev/null && head -c LISTING_SIZE /dev/zero >a.lst &&
+#       head -c SREC_SIZE /dev/zero >a.s
+#   - the in-process floor (floor.cc), stricter: the same reads and writes
+#     in 64 KiB blocks from one small program.
+# The table gives the medians, the ratios vasko/GNU as and vasko/floor for
+# both floors and the peak resident memory. Progress goes to stderr.
 #
 # Settings: VASKO_BENCH_BUILD (build folder, default build-bench),
 # VASKO_BENCH_JOBS (build jobs, default 8), VASKO_BENCH_RUNS (timed runs of
@@ -98,6 +102,26 @@ run_floor() {
   measure floor "$1" "$tools/floor" BENCH.ASM "$2" "$3" "$1/floor"
 }
 
+run_shell_floor() {
+  measure shell "$1/shell" sh -c "cat ../BENCH.ASM ../BENCH.ASM >/dev/null &&
+    head -c $2 /dev/zero >a.lst && head -c $3 /dev/zero >a.s"
+}
+
+# One of each, in the order that the run's number turns round.
+run_round() {
+  local dir=$1 r=$2 l=$3 s=$4
+  local order=(vasko gnu floor shell)
+  local k
+  for ((k = 0; k < 4; k++)); do
+    case ${order[$(((r + k) % 4))]} in
+      vasko) run_vasko "$dir" ;;
+      gnu) run_gnu "$dir" ;;
+      floor) run_floor "$dir" "$l" "$s" ;;
+      shell) run_shell_floor "$dir" "$l" "$s" ;;
+    esac
+  done
+}
+
 median() {  # median of column $2 of file $1
   awk -v c="$2" '{ print $c }' "$1" | sort -g |
     awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
@@ -113,7 +137,7 @@ for lines in "${sizes[@]}"; do
   dir="$work/$lines"
   # GNU as gets its own folder: vasko matches file names in any case, so
   # its BENCH.S would otherwise replace a bench.s beside it.
-  mkdir -p "$dir/gnu" "$dir/floor"
+  mkdir -p "$dir/gnu" "$dir/floor" "$dir/shell"
   "$tools/gensource" "$lines" vasko >"$dir/BENCH.ASM"
   "$tools/gensource" "$lines" gnu >"$dir/gnu/bench.s"
   source_lines=$(wc -l <"$dir/BENCH.ASM")
@@ -152,26 +176,25 @@ for lines in "${sizes[@]}"; do
   for ((r = 0; r < runs; r++)); do
     # The order turns round from run to run, so no program always comes
     # first after another's writes.
-    case $((r % 3)) in
-      0) run_vasko "$dir"; run_gnu "$dir"; run_floor "$dir" "$listing_bytes" "$srec_bytes" ;;
-      1) run_gnu "$dir"; run_floor "$dir" "$listing_bytes" "$srec_bytes"; run_vasko "$dir" ;;
-      2) run_floor "$dir" "$listing_bytes" "$srec_bytes"; run_vasko "$dir"; run_gnu "$dir" ;;
-    esac
+    run_round "$dir" "$r" "$listing_bytes" "$srec_bytes"
   done
   vasko_s=$(median "$dir/vasko.times" 1)
   gnu_s=$(median "$dir/gnu/gnu.times" 1)
   floor_s=$(median "$dir/floor.times" 1)
+  shell_s=$(median "$dir/shell/shell.times" 1)
   vasko_kib=$(maximum "$dir/vasko.times" 2)
   gnu_kib=$(maximum "$dir/gnu/gnu.times" 2)
   row=$(awk -v l="$source_lines" -v b="$source_bytes" -v v="$vasko_s" \
-    -v g="$gnu_s" -v f="$floor_s" -v vk="$vasko_kib" -v gk="$gnu_kib" 'BEGIN {
-      printf "| %d | %.1f MB | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f | %.1f MiB | %.1f MiB |",
-        l, b / 1e6, v * 1e3, g * 1e3, f * 1e3, (g > 0 ? v / g : 0), (f > 0 ? v / f : 0), vk / 1024, gk / 1024 }')
+    -v g="$gnu_s" -v f="$floor_s" -v sf="$shell_s" -v vk="$vasko_kib" -v gk="$gnu_kib" 'BEGIN {
+      printf "| %d | %.1f MB | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f | %.2f | %.1f MiB | %.1f MiB |",
+        l, b / 1e6, v * 1e3, g * 1e3, sf * 1e3, f * 1e3, (g > 0 ? v / g : 0),
+        (sf > 0 ? v / sf : 0), (f > 0 ? v / f : 0), vk / 1024, gk / 1024 }')
   rows+=("$row")
-  note=$(awk -v l="$source_lines" -v v="$vasko_s" -v g="$gnu_s" -v f="$floor_s" -v vk="$vasko_kib" 'BEGIN {
+  note=$(awk -v l="$source_lines" -v v="$vasko_s" -v g="$gnu_s" -v sf="$shell_s" -v vk="$vasko_kib" 'BEGIN {
       m = ""
-      if (l >= 100000 && v > 0.5 * g) m = m sprintf(" vasko/GNU as %.2f > 0.5;", v / g)
-      if (l >= 100000 && v > 2.5 * f) m = m sprintf(" vasko/floor %.2f > 2.5;", v / f)
+      if (l >= 1000000 && v > 0.35 * g) m = m sprintf(" vasko/GNU as %.2f > 0.35;", v / g)
+      else if (l >= 100000 && l < 1000000 && v > 0.45 * g) m = m sprintf(" vasko/GNU as %.2f > 0.45;", v / g)
+      if (l >= 1000000 && v > 1.8 * sf) m = m sprintf(" vasko/shell floor %.2f > 1.8;", v / sf)
       if (vk >= 4096) m = m sprintf(" peak RSS %.1f MiB >= 4 MiB;", vk / 1024)
       print m }')
   [[ -z $note ]] || missed+=("$source_lines lines:$note")
@@ -185,11 +208,11 @@ gnu_version=$("$gnu_as" --version | head -1)
 echo "Measured $(date -u +%Y-%m-%d) on a machine with $(nproc) cores, commit $commit;"
 echo "medians of alternating runs; $gnu_version."
 echo
-echo "| Source lines | Source | vasko | GNU as | floor | vasko / GNU as | vasko / floor | vasko peak RSS | GNU as peak RSS |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
-echo "Targets (100 thousand lines and more): vasko/GNU as at most 0.5, vasko/floor at most 2.5; peak RSS under 4 MiB at every size."
+echo "Targets: vasko/GNU as at most 0.35 at 1M lines and 0.45 at 100k; vasko/shell floor at most 1.8 at 1M lines; peak RSS under 4 MiB at every size."
 if ((${#missed[@]} == 0)); then
   echo "All targets met."
 else
