@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -584,6 +586,191 @@ TEST(FileSystemClose, CloseFailsWhenDataCannotBeWritten) {
   ASSERT_NE(file, nullptr);
   file->WriteText("anything");
   EXPECT_FALSE(file->Close());
+  EXPECT_EQ(file->FailureReason(), "No space left on device");
+  EXPECT_FALSE(file->Commit());
+}
+
+TEST_F(PosixFilesTest, OutputTakesItsNameOnlyAtCommit) {
+  dir_.WriteFile("OUT.S", "previous");
+  auto file = files_.Create("OUT.S", FileKind::kText);
+  ASSERT_NE(file, nullptr);
+  file->WriteText(std::string(200000, 'n'));
+  EXPECT_EQ(dir_.ReadFile("OUT.S"), "previous");
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir_.ReadFile("OUT.S"), "previous");
+  EXPECT_TRUE(file->Commit());
+  EXPECT_EQ(dir_.ReadFile("OUT.S"), std::string(200000, 'n') + "\x1a");
+  EXPECT_FALSE(file->Commit()) << "only once";
+  file.reset();
+  EXPECT_EQ(dir_.ReadFile("OUT.S").size(), 200001u);
+  EXPECT_EQ(dir_.Names(),
+            (std::vector<std::string>{"OUT.S", "datadir", "progdir"}));
+}
+
+// Destroyed unclosed, or closed but never committed: the earlier file, or
+// no file at all, stays, and the temporary file is gone.
+TEST_F(PosixFilesTest, UncommittedOutputIsDiscarded) {
+  dir_.WriteFile("OLD.LST", "previous");
+  for (const bool close : {false, true}) {
+    for (const char* name : {"OLD.LST", "NEW.LST"}) {
+      auto file = files_.Create(name, FileKind::kText);
+      ASSERT_NE(file, nullptr);
+      file->WriteText("partial");
+      if (close) {
+        EXPECT_TRUE(file->Close());
+      }
+    }
+  }
+  EXPECT_EQ(dir_.ReadFile("OLD.LST"), "previous");
+  EXPECT_EQ(dir_.Names(),
+            (std::vector<std::string>{"OLD.LST", "datadir", "progdir"}));
+}
+
+TEST_F(PosixFilesTest, OutputsOfOneNameAtOnceEachArriveWhole) {
+  auto first = files_.Create("ONE.S", FileKind::kBinary);
+  auto second = files_.Create("ONE.S", FileKind::kBinary);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->WriteText("first");
+  second->WriteText("second");
+  EXPECT_TRUE(second->Close());
+  EXPECT_TRUE(first->Close());
+  EXPECT_TRUE(first->Commit());
+  EXPECT_EQ(dir_.ReadFile("ONE.S"), "first");
+  EXPECT_TRUE(second->Commit());
+  EXPECT_EQ(dir_.ReadFile("ONE.S"), "second");
+}
+
+TEST_F(PosixFilesTest, OutputIsCreatedWithTheModeTheUmaskAllows) {
+  const mode_t previous = umask(027);
+  auto file = files_.Create("MODE.S", FileKind::kText);
+  umask(previous);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->Close());
+  ASSERT_TRUE(file->Commit());
+  struct stat info {};
+  ASSERT_EQ(stat(dir_.PathOf("MODE.S").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A link stays a link: the file it leads to is replaced, also one that does
+// not exist yet, in its own folder.
+TEST_F(PosixFilesTest, OutputThroughALinkReplacesItsTarget) {
+  dir_.WriteFile("out/REAL.S", "previous");
+  ASSERT_EQ(symlink("out/REAL.S", dir_.PathOf("LINK.S").c_str()), 0);
+  ASSERT_EQ(symlink("LINK.S", dir_.PathOf("CHAIN.S").c_str()), 0);
+  ASSERT_EQ(symlink("out/NEW.S", dir_.PathOf("DANGLING.S").c_str()), 0);
+  for (const char* name : {"CHAIN.S", "DANGLING.S"}) {
+    auto file = files_.Create(name, FileKind::kBinary);
+    ASSERT_NE(file, nullptr) << name;
+    file->WriteText(name);
+    ASSERT_TRUE(file->Close());
+    ASSERT_TRUE(file->Commit());
+  }
+  EXPECT_EQ(dir_.ReadFile("out/REAL.S"), "CHAIN.S");
+  EXPECT_EQ(dir_.ReadFile("out/NEW.S"), "DANGLING.S");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.PathOf("LINK.S")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.PathOf("CHAIN.S")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.PathOf("DANGLING.S")));
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(dir_.PathOf("out")),
+                    std::filesystem::directory_iterator()),
+      2)
+      << "nothing but the two files";
+
+  ASSERT_EQ(symlink("LOOP.S", dir_.PathOf("LOOP.S").c_str()), 0);
+  EXPECT_EQ(files_.Create("LOOP.S", FileKind::kText), nullptr);
+}
+
+TEST_F(PosixFilesTest, ReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+  dir_.WriteFile("KEPT.S", "protected");
+  ASSERT_EQ(chmod(dir_.PathOf("KEPT.S").c_str(), 0444), 0);
+  EXPECT_EQ(files_.Create("KEPT.S", FileKind::kText), nullptr);
+  EXPECT_EQ(dir_.ReadFile("KEPT.S"), "protected");
+}
+
+// A device is written directly: there is nothing to rename, and nothing
+// beside it is created.
+TEST(FileSystemDevice, DeviceIsWrittenDirectly) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/dev/null", dir.PathOf("NULL.S").c_str()), 0);
+  PosixFileSystem files(dir.Path(), "", "");
+  auto file = files.Create("NULL.S", FileKind::kText);
+  ASSERT_NE(file, nullptr);
+  file->WriteText("gone");
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("NULL.S")));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"NULL.S"}));
+}
+
+// Anything but a regular file is refused at once, however it is reached:
+// a FIFO would wait for a writer, a device need never end.
+TEST_F(PosixFilesTest, OpenRefusesFifosAndDevicesWithoutWaiting) {
+  ASSERT_EQ(mkfifo(dir_.PathOf("PIPE.ASM").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir_.PathOf("ZERO.ASM").c_str()), 0);
+  ASSERT_EQ(symlink("PIPE.ASM", dir_.PathOf("OPCODE.DAT").c_str()), 0);
+  for (const char* name : {"PIPE.ASM", "pipe.asm", "ZERO.ASM", "OPCODE.DAT",
+                           "/dev/null", "/dev/tty"}) {
+    EXPECT_EQ(files_.Open(name), nullptr) << name;
+  }
+  dir_.WriteFile("REAL.ASM", "text");
+  ASSERT_EQ(symlink("REAL.ASM", dir_.PathOf("LINK.ASM").c_str()), 0);
+  EXPECT_EQ(ReadThrough("LINK.ASM"), "text");
+}
+
+// Two outputs are one file when one links to the other, also while neither
+// exists; a link to the source is the source.
+TEST_F(PosixFilesTest, SameFileFollowsLinksThatLeadToNoFileYet) {
+  dir_.WriteFile("PROG.ASM", "source");
+  ASSERT_EQ(symlink("X.LST", dir_.PathOf("X.S").c_str()), 0);
+  ASSERT_EQ(symlink("Y.S", dir_.PathOf("Y.LST").c_str()), 0);
+  ASSERT_EQ(symlink("out/../Z.S", dir_.PathOf("Z.LST").c_str()), 0);
+  std::filesystem::create_directories(dir_.PathOf("out"));
+  ASSERT_EQ(symlink("PROG.ASM", dir_.PathOf("PROG.S").c_str()), 0);
+  ASSERT_EQ(symlink("NONE", dir_.PathOf("A.LST").c_str()), 0);
+  ASSERT_EQ(symlink("NONE", dir_.PathOf("A.S").c_str()), 0);
+  EXPECT_TRUE(files_.SameFile("X.LST", "X.S"));
+  EXPECT_TRUE(files_.SameFile("X.S", "X.LST"));
+  EXPECT_TRUE(files_.SameFile("Y.LST", "Y.S"));
+  EXPECT_TRUE(files_.SameFile("Z.LST", "Z.S"));
+  EXPECT_TRUE(files_.SameFile("A.LST", "A.S"));
+  EXPECT_TRUE(files_.SameFile("NONE.LST", "NONE.LST"));
+  EXPECT_TRUE(files_.SameFile("PROG.ASM", "PROG.S"));
+  EXPECT_TRUE(files_.SameFile("prog.asm", "PROG.S"));
+  EXPECT_FALSE(files_.SameFile("X.LST", "Y.S"));
+  EXPECT_FALSE(files_.SameFile("NONE.LST", "NONE.S"));
+  EXPECT_FALSE(files_.SameFile("PROG.ASM", "X.S"));
+  EXPECT_FALSE(files_.SameFile("NOFOLDER/A.LST", "NOFOLDER/A.LST"));
+  EXPECT_EQ(dir_.ReadFile("PROG.ASM"), "source");
+  EXPECT_FALSE(dir_.Exists("X.LST"));
+}
+
+// A terminating signal removes the unfinished outputs before it ends the
+// program; the earlier file of the name stays.
+TEST(FileSystemSignal, SignalRemovesTheUnfinishedOutputs) {
+  TempDir dir;
+  dir.WriteFile("SIG.S", "previous");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, SIG_DFL);
+    PosixFileSystem files(dir.Path(), "", "");
+    auto kept = files.Create("SIG.S", FileKind::kText);
+    auto fresh = files.Create("SIG.LST", FileKind::kText);
+    if (!kept || !fresh) _exit(1);
+    kept->WriteText(std::string(100000, 's'));
+    kept->Close();
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(dir.ReadFile("SIG.S"), "previous");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"SIG.S"}));
 }
 
 TEST_F(PosixFilesTest, SameFileSeesThroughCaseLinksAndDrives) {
@@ -701,6 +888,31 @@ TEST(PosixConsoleOutput, WriteLineGivesTheTextAndALineEnd) {
     want += "\n" + big + "\nc";
   }
   EXPECT_EQ(out.Drain(), want);
+}
+
+// A console whose reader went away loses the rest of the echo; the program
+// goes on as with a full one.
+TEST(PosixConsoleOutput, BrokenPipeEndsTheEchoNotTheProgram) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    int fds[2];
+    if (pipe(fds) != 0) _exit(1);
+    close(fds[0]);
+    {
+      PosixConsole console(0, fds[1]);
+      console.WriteLine("PASS 1");
+      console.Flush();
+      console.Write(std::string(100000, 'x'));
+      console.Flush();
+    }
+    _exit(7);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 TEST(PosixConsoleInput, FileNameKeepsFifteenCharactersOfOneLine) {
@@ -849,13 +1061,23 @@ TEST(PosixConsoleTerminal, FileNameIsReadAsOneCookedLine) {
 
 class KeyWaitSignal : public ::testing::TestWithParam<int> {};
 
+// The terminal is put back and the unfinished output removed before the
+// program ends by the signal.
 TEST_P(KeyWaitSignal, RestoresTheTerminalAndThenEndsAsTheSignalWould) {
   Terminal terminal;
   if (!terminal.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  TempDir dir;
+  dir.WriteFile("WAIT.S", "previous");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     signal(GetParam(), SIG_DFL);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    PosixFileSystem files(dir.Path(), "", "");
+    auto output = files.Create("WAIT.S", FileKind::kText);
+    if (!output) _exit(1);
+    output->WriteText("unfinished");
     PosixConsole console(terminal.Slave(), 1);
     console.WaitKey();
     _exit(0);
@@ -868,10 +1090,13 @@ TEST_P(KeyWaitSignal, RestoresTheTerminalAndThenEndsAsTheSignalWould) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), GetParam());
   ExpectRestored(terminal);
+  EXPECT_EQ(dir.ReadFile("WAIT.S"), "previous");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAIT.S"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignal,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                           SIGUSR1, SIGALRM));
 
 TEST(PosixConsoleTerminal, IgnoredSignalLeavesTheWaitGoing) {
   Terminal terminal;

@@ -105,32 +105,28 @@ extern "C" void RemoveUnfinishedOutputs(int signal_number) {
   ::raise(signal_number);
 }
 
-// Once per process: a console or file that went away makes a write fail
-// instead of ending the program, and every terminating signal that would
-// end the program removes the unfinished outputs first. Signals the caller
-// set to be ignored or handled are left so.
+// A console or file that went away makes a write fail instead of ending
+// the program, and every terminating signal that would end the program
+// removes the unfinished outputs first. Signals the caller set to be
+// ignored or handled are left so; calling it again changes nothing.
 void PrepareSignals() {
-  static const bool kPrepared = [] {
-    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
-      struct sigaction previous {};
-      ::sigaction(signal_number, nullptr, &previous);
-      if (previous.sa_handler == SIG_DFL) ::signal(signal_number, SIG_IGN);
+  for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction previous {};
+    ::sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_DFL) ::signal(signal_number, SIG_IGN);
+  }
+  struct sigaction action {};
+  action.sa_handler = RemoveUnfinishedOutputs;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int signal_number : kFatalSignals) {
+    struct sigaction previous {};
+    ::sigaction(signal_number, nullptr, &previous);
+    if ((previous.sa_flags & SA_SIGINFO) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+      ::sigaction(signal_number, &action, nullptr);
     }
-    struct sigaction action {};
-    action.sa_handler = RemoveUnfinishedOutputs;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int signal_number : kFatalSignals) {
-      struct sigaction previous {};
-      ::sigaction(signal_number, nullptr, &previous);
-      if ((previous.sa_flags & SA_SIGINFO) == 0 &&
-          previous.sa_handler == SIG_DFL) {
-        ::sigaction(signal_number, &action, nullptr);
-      }
-    }
-    return true;
-  }();
-  (void)kPrepared;
+  }
 }
 
 // A slot that removes path if a signal ends the program; nullptr when the

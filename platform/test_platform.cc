@@ -266,3 +266,16 @@ bool TempDir::Exists(std::string_view name) const {
 }
 
 }  // namespace vasko
+
+namespace vasko {
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace vasko

@@ -145,6 +145,8 @@ class TempDir {
   void WriteFile(std::string_view name, std::string_view bytes) const;
   std::string ReadFile(std::string_view name) const;  // "" when missing
   bool Exists(std::string_view name) const;
+  // The names in the folder itself, sorted: a file left behind shows.
+  std::vector<std::string> Names() const;
 
  private:
   std::string path_;

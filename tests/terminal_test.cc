@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/test_platform.h"
 #include "tests/e2e_support.h"
@@ -57,6 +59,8 @@ class TerminalRun : public testing::Test {
       dup2(slave_, 2);
       close(master_);
       close(slave_);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       if (chdir(folder_.Path().c_str()) != 0) _exit(127);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -164,6 +168,39 @@ TEST_F(TerminalRun, OtherKeysContinueUnechoedAndRestoreTheTerminal) {
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_TRUE(SameSettings(after, before_));
 }
+
+// A signal at a key wait, the terminal raw and the outputs half made: the
+// terminal is itself again and the earlier outputs are there byte for byte
+// when the program has ended by the signal.
+class TerminalSignal : public TerminalRun,
+                       public testing::WithParamInterface<int> {};
+
+TEST_P(TerminalSignal, RestoresTheTerminalAndKeepsThePreviousOutputs) {
+  folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
+  folder_.WriteFile("TEST.LST", "the listing of an earlier run");
+  folder_.WriteFile("TEST.S", "the S-records of an earlier run");
+  Start();
+  ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
+  Type("test\r");
+  ASSERT_TRUE(WaitToShow("Hit Any key to continue (^C to Terminate) ..."))
+      << shown_;
+  ASSERT_TRUE(WaitForKeyMode()) << "the key wait took no key mode";
+  kill(pid_, GetParam());
+  EXPECT_EQ(WaitForExit(), 128 + GetParam()) << shown_;
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(SameSettings(after, before_));
+  EXPECT_EQ(folder_.ReadFile("TEST.LST"), "the listing of an earlier run");
+  EXPECT_EQ(folder_.ReadFile("TEST.S"), "the S-records of an earlier run");
+  EXPECT_EQ(folder_.Names(),
+            (std::vector<std::string>{"TEST.ASM", "TEST.LST", "TEST.S"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal,
+                         testing::Values(SIGQUIT, SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Signal" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace vasko

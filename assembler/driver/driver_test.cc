@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -124,21 +122,10 @@ class DriverStopTest : public testing::Test {
     return -1;
   }
 
-  // The names in the folder, sorted: a temporary file left behind shows.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(folder_.Path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   void ExpectPreviousOutputs() const {
     EXPECT_EQ(folder_.ReadFile("TEST.LST"), kPreviousListing);
     EXPECT_EQ(folder_.ReadFile("TEST.S"), kPreviousSrec);
-    EXPECT_EQ(Names(), AllNames());
+    EXPECT_EQ(folder_.Names(), AllNames());
   }
 
   // The console's output ends with the close failure and these lines.
@@ -162,7 +149,7 @@ TEST_F(DriverStopTest, CompletesWithoutFaultsAndReplacesTheOutputs) {
   EXPECT_EQ(files_.Commits(), (std::vector<std::string>{"TEST.LST", "TEST.S"}));
   EXPECT_TRUE(folder_.ReadFile("TEST.LST").ends_with("\x1a"));
   EXPECT_TRUE(folder_.ReadFile("TEST.S").starts_with("S0"));
-  EXPECT_EQ(Names(), AllNames());
+  EXPECT_EQ(folder_.Names(), AllNames());
 }
 
 // Errors are no stop: the run's outputs replace the earlier ones.
@@ -173,7 +160,7 @@ TEST_F(DriverStopTest, RunWithErrorsReplacesTheOutputs) {
   EXPECT_NE(folder_.ReadFile("TEST.LST").find("1 ASSEMBLY ERROR(S)."),
             std::string::npos);
   EXPECT_TRUE(folder_.ReadFile("TEST.S").starts_with("S0"));
-  EXPECT_EQ(Names(), AllNames());
+  EXPECT_EQ(folder_.Names(), AllNames());
 }
 
 TEST_F(DriverStopTest, ControlCAtAKeyWaitKeepsThePreviousOutputs) {
@@ -308,7 +295,7 @@ TEST_F(DriverStopTest, FailedCommitIsReportedAndKeepsTheFileOfItsName) {
       "Error Closing files ...\nTEST.S: Permission denied\n"));
   EXPECT_NE(folder_.ReadFile("TEST.LST"), kPreviousListing);
   EXPECT_EQ(folder_.ReadFile("TEST.S"), kPreviousSrec);
-  EXPECT_EQ(Names(), AllNames());
+  EXPECT_EQ(folder_.Names(), AllNames());
 }
 
 }  // namespace
