@@ -104,13 +104,23 @@ std::optional<OpcodeRecord> OpcodeTable::LookupOpcode(
 std::size_t OpcodeTable::FindOpcode(const PackedMnemonic& name,
                                     std::uint16_t column,
                                     ErrorSink& errors) const {
+  const std::size_t position = Probe(name);
+  if (position == kNotFound) {
+    errors.ReportError(column, ErrorCode::kNoSuchOpcode);
+  }
+  return position;
+}
+
+bool OpcodeTable::HoldsMnemonic(const PackedMnemonic& name) const {
+  return Probe(name) != kNotFound;
+}
+
+std::size_t OpcodeTable::Probe(const PackedMnemonic& name) const {
   for (std::size_t slot = SlotOf(name); index_[slot].used;
        slot = (slot + 1) % kIndexSlots) {
     if (!(index_[slot].name == name)) continue;
-    if (index_[slot].entry == kNotFound) break;
-    return index_[slot].entry;
+    return index_[slot].entry;  // kNotFound for a name the search misses
   }
-  errors.ReportError(column, ErrorCode::kNoSuchOpcode);
   return kNotFound;
 }
 

@@ -63,6 +63,8 @@ class OpcodeTable {
   const OpcodeRecord& Entry(std::size_t position) const {
     return entries_[position];
   }
+  // Whether the lookup finds an entry for the key; nothing is reported.
+  bool HoldsMnemonic(const PackedMnemonic& mnemonic) const;
 
   // The binary search itself, halving over records 1 to 118: the position
   // (from 0) of the entry it meets, or kNotFound. LookupOpcode gives its
@@ -73,6 +75,8 @@ class OpcodeTable {
  private:
   void BuildIndex();
   static std::size_t SlotOf(const PackedMnemonic& name);
+  // The index's answer for the key: an entry's position or kNotFound.
+  std::size_t Probe(const PackedMnemonic& name) const;
 
   // Open addressing over every name the table holds, each with the entry
   // the search finds for it (kNotFound for a name it cannot reach in a

@@ -136,6 +136,9 @@ TEST_F(OpcodeTableTest, MissReportsNoSuchOpcodeAtTheColumnAndFindsNothing) {
   for (const char* name : misses) {
     RecordingErrors sink;
     EXPECT_FALSE(Find(table_, Key(name), column, sink)) << name;
+    EXPECT_FALSE(table_.HoldsMnemonic(
+        PackMnemonic(std::string_view(Key(name).data(), kMnemonicSize))))
+        << name;
     ASSERT_EQ(sink.reports.size(), 1u) << name;
     EXPECT_EQ(sink.reports[0].column, column);
     EXPECT_EQ(sink.reports[0].code, ErrorCode::kNoSuchOpcode);

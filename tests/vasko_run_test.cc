@@ -331,6 +331,48 @@ TEST_F(VaskoRun, EndMustBeTheWholeOpcode) {
   EXPECT_EQ(r.status, 1);
 }
 
+// RTS in column 1 would be a label that defines nothing, and the program
+// would run into what follows; END there ends nothing, so the source is
+// read on to its END (or its end, with "Missing END Pseudo-Op.").
+TEST_F(VaskoRun, AnOperationInColumnOneIsRefused) {
+  folder_.WriteFile("TEST.ASM", "\tNOP\nRTS\nEND\nLOOP\n\tEND\n");
+  const e2e::RunResult r = Run("test\n");
+  const std::string rts = ErrorDisplay("     2", "RTS", 0, "No such op-code");
+  const std::string end = ErrorDisplay("     3", "END", 0, "No such op-code");
+  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") +
+                          "\tNOP\nRTS\n" + rts + kFirstPrompt + "END\n" + end +
+                          "LOOP\n\tEND\nPASS 2\n\tNOP\nRTS\n" + rts + "END\n" +
+                          end + "LOOP\n\tEND\n" + Summary("     2"));
+  EXPECT_EQ(r.status, 1);
+  // Listed as the lines they are, without an address or code.
+  const std::string listing = folder_.ReadFile("TEST.LST");
+  EXPECT_NE(listing.find("\r\n" + std::string(30, ' ') + "RTS\r\n" +
+                         std::string(30, ' ') + "END\r\n" +
+                         std::string(30, ' ') + "LOOP\r\n000002  "),
+            std::string::npos)
+      << listing;
+}
+
+// The data of an immediate has the instruction's size; "#'.'" is still cut
+// to "#'" and no size error.
+TEST_F(VaskoRun, AnImmediateTakesNoSuffix) {
+  const std::string word = "\tMOVE.L\t#5.W,D0";
+  const std::string other = "\tMOVE.W\t#5.X,D0";
+  folder_.WriteFile("TEST.ASM",
+                    word + "\n" + other + "\n\tMOVE.W\t#5,D0\n" + "\tEND\n");
+  const e2e::RunResult r = Run("test\n");
+  const std::string errors =
+      ErrorDisplay("     1", word, 8, "Operand Size error.");
+  const std::string other_errors =
+      ErrorDisplay("     2", other, 8, "Operand Size error.");
+  EXPECT_EQ(r.output, Opening("TEST.ASM", "TEST.LST", "TEST.S") + word + "\n" +
+                          errors + kFirstPrompt + other + "\n" + other_errors +
+                          "\tMOVE.W\t#5,D0\n\tEND\nPASS 2\n" + word + "\n" +
+                          errors + other + "\n" + other_errors +
+                          "\tMOVE.W\t#5,D0\n\tEND\n" + Summary("     2"));
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(VaskoRun, ErrorWithCaretThenSilentWaits) {
   folder_.WriteFile("TEST.ASM", "  FOO\n\tNOP\n\tBAR\n\tEND\n");
   const e2e::RunResult r = Run("test\n");

@@ -135,6 +135,16 @@ LongHex CodeGenerator::HoldToPassOne(const LongHex& value) {
   return first;
 }
 
+void CodeGenerator::RefuseOperationAlone(const LabelText& label) {
+  if (label[0] == '\0') return;
+  const std::string_view name = TextView(label);
+  const PackedMnemonic key = PackMnemonic(name.substr(0, name.find('.')));
+  if (FindPseudoOperation(key) != nullptr || opcodes_.HoldsMnemonic(key)) {
+    // The label's field starts the line: no caret can stand under it.
+    errors_.ReportError(0, ErrorCode::kNoSuchOpcode);
+  }
+}
+
 bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
   const std::size_t position =
       opcodes_.FindOpcode(opcode, line_.OpcodeColumn, errors_);
@@ -208,7 +218,10 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   pass_.Advance = LongHex();
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
-  if (fields.Opcode[0] == '\0') return;
+  if (fields.Opcode[0] == '\0') {
+    RefuseOperationAlone(fields.Label);
+    return;
+  }
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
@@ -345,7 +358,10 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   pass_.Advance = LongHex();
   code.Shows = LineShows::kNothing;
   code.Digits1 = code.Digits2 = code.Digits3 = 0;
-  if (fields.Opcode[0] == '\0') return;
+  if (fields.Opcode[0] == '\0') {
+    RefuseOperationAlone(fields.Label);
+    return;
+  }
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;

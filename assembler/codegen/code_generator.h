@@ -85,6 +85,12 @@ class CodeGenerator {
   // The suffix and the operand fields against what the row allows.
   void CheckPseudoOperands(const PseudoOperation& pseudo, bool suffixed,
                            bool suffix_names_size, const SourceFields& fields);
+  // An operation written in column 1 with nothing after it reads as a label
+  // alone, which defines nothing: the line would silently be lost. Such a
+  // label, the name of a pseudo-operation or mnemonic with or without a
+  // suffix, is "No such op-code" (the line has no operation); any other is
+  // left alone. Both passes report it, and the line stays empty.
+  void RefuseOperationAlone(const LabelText& label);
   // Looks the mnemonic up; false (nothing changed) when it is unknown.
   bool LookUp(const PackedMnemonic& opcode);
   void Classify(const SourceFields& fields);

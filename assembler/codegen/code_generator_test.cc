@@ -71,6 +71,42 @@ TEST(CodegenPassOne, LabelAloneDefinesNothing) {
                              {r[1].columns.SrcColumn, E::kUndefinedSymbol}}));
 }
 
+// An operation written in column 1 with nothing after it would be a label
+// that defines nothing: "No such op-code", in both passes, without a caret
+// (the field starts the line). The line stays empty and defines nothing.
+TEST(CodegenPassOne, OperationNameAloneInColumnOneIsRefused) {
+  for (const char* alone : {"RTS", "NOP", "RTE", "MOVE.L", "RTS.W", "BRA.S",
+                            "END", "EQU", "DC.B", "EVEN", "ORG", "DS"}) {
+    SCOPED_TRACE(alone);
+    const auto r = Assemble({" DC.B 1", alone, " DC.W 2"});
+    const std::vector<ReportedError> refused = {{0, E::kNoSuchOpcode}};
+    EXPECT_EQ(r[1].pass1Errors, refused);
+    EXPECT_EQ(r[1].errors, refused);
+    EXPECT_EQ(r[1].pass1Advance, 0u);
+    EXPECT_EQ(r[1].pass2Advance, 0u);
+    EXPECT_EQ(r[1].code.Shows, LineShows::kNothing);
+    // Nothing moved: the next line aligns from the odd address.
+    EXPECT_EQ(r[2].address, 2u);
+    EXPECT_TRUE(r[2].errors.empty());
+  }
+  // Not defined: a use of the name finds no label.
+  const auto used = Assemble({"RTS", " DC.W RTS"});
+  EXPECT_EQ(used[1].errors,
+            (std::vector<ReportedError>{
+                {used[1].columns.SrcColumn, E::kUndefinedSymbol}}));
+}
+
+TEST(CodegenPassOne, OtherNamesAloneStayLabelsThatDefineNothing) {
+  for (const char* alone :
+       {"LOOP", "RTSX", "NOPE", "RTS:", "MOVEQ1", "ENDE", "X.L", "D0"}) {
+    SCOPED_TRACE(alone);
+    const auto r = Assemble({alone, " NOP"});
+    EXPECT_TRUE(r[0].pass1Errors.empty());
+    EXPECT_TRUE(r[0].errors.empty());
+    EXPECT_EQ(r[0].pass1Advance, 0u);
+  }
+}
+
 // The label takes the odd address; the instruction starts at the next even
 // one, and pass 2 finds the label where pass 1 put it.
 TEST(CodegenPassOne, LabelBeforeInstructionAlignment) {

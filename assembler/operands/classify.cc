@@ -115,11 +115,16 @@ void OperandClassifier::Fail(OperandInfo& op, ErrorCode code) {
   errors_.ReportError(op.column, code);
 }
 
-// #expr: everything after the "#" up to the suffix.
+// #expr: everything after the "#" up to the suffix. The data has the
+// instruction's size, so a suffix is an error; a "." inside a character
+// constant still cuts the text, as in '.', but is no suffix.
 bool OperandClassifier::Immediate(const Shape& shape, OperandInfo& op) {
   if (shape.At(0) != '#') return false;
   if (pass_.PassTwo) op.value = evaluator_.Evaluate(shape.cut.substr(1));
   op.mode = OperandMode::kImmediate;
+  const bool suffixed = shape.measured.cut < shape.measured.length;
+  const auto quotes = std::count(shape.cut.begin(), shape.cut.end(), '\'');
+  if (suffixed && quotes % 2 == 0) Fail(op, ErrorCode::kOperandSize);
   return true;
 }
 
