@@ -1,10 +1,10 @@
 // mnemotab: writes the assembler's opcode table file OPCODE.DAT.
 #include "builder/mnemotab.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 
 int main() {
-  vasko::PosixConsole console;
-  vasko::PosixFileSystem files("", vasko::ProgramDirectory(), "");
+  vasko::NativeConsole console;
+  vasko::NativeFileSystem files("", vasko::ProgramDirectory(), "");
   try {
     const int status = vasko::Mnemotab(console, files);
     console.Flush();

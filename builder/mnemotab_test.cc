@@ -8,7 +8,7 @@
 #include "gtest/gtest.h"
 #include "optable/opcode_file_bytes.h"
 #include "optable/opcode_record.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -16,7 +16,7 @@ namespace {
 
 TEST(Mnemotab, WritesTheRowsSilentlyAndTheSameFileEveryRun) {
   TempDir dir;
-  PosixFileSystem files(dir.Path(), "", "");
+  NativeFileSystem files(dir.Path(), "", "");
   const std::string expected = OpcodeFileBytes();
   ASSERT_EQ(expected.size(), kOpcodeFileBytes);
   for (int run = 0; run < 2; ++run) {
@@ -37,7 +37,10 @@ TEST(Mnemotab, WritesItsOwnNameBesideACaseVariant) {
   TempDir dir;
   const std::string other(5000, 'x');
   dir.WriteFile("opcode.dat", other);
-  PosixFileSystem files(dir.Path(), "", "");
+  if (dir.Exists("OPCODE.DAT")) {
+    GTEST_SKIP() << "this file system holds one file for both names";
+  }
+  NativeFileSystem files(dir.Path(), "", "");
   ScriptedConsole console;
   EXPECT_EQ(Mnemotab(console, files), 0);
   EXPECT_EQ(dir.ReadFile("OPCODE.DAT"), OpcodeFileBytes());

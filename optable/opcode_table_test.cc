@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "optable/opcode_file_bytes.h"
 #include "optable/opcode_rows.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -70,7 +70,7 @@ class OpcodeTableTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  PosixFileSystem files_;
+  NativeFileSystem files_;
   ScriptedConsole console_;
   OpcodeTable table_;
 };
@@ -208,8 +208,8 @@ TEST_F(OpcodeTableTest, IncompleteFileStopsNamingItAndLoadsNothing) {
       std::filesystem::create_directories(dir.PathOf(sub));
     }
     dir.WriteFile(c.path, full.substr(0, c.size));
-    PosixFileSystem files(dir.PathOf("work"), dir.PathOf("prog"),
-                          dir.PathOf("data"));
+    NativeFileSystem files(dir.PathOf("work"), dir.PathOf("prog"),
+                           dir.PathOf("data"));
     ScriptedConsole console;
     OpcodeTable table;
     EXPECT_THROW(

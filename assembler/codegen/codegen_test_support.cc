@@ -13,7 +13,7 @@
 #include "assembler/symbols/symbol_table.h"
 #include "common/text.h"
 #include "optable/opcode_file_bytes.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko::codegen_test {
@@ -88,7 +88,7 @@ const OpcodeTable& TestOpcodeTable() {
   static const std::unique_ptr<OpcodeTable> kTable = [] {
     TempDir dir;
     dir.WriteFile(kOpcodeFileName, OpcodeFileBytes());
-    PosixFileSystem files(dir.Path(), dir.Path(), dir.Path());
+    NativeFileSystem files(dir.Path(), dir.Path(), dir.Path());
     ScriptedConsole console;
     auto loaded = std::make_unique<OpcodeTable>();
     loaded->LoadOpcodeTable(files, console);

@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "optable/opcode_file_bytes.h"
 #include "optable/opcode_record.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {

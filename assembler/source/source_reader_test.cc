@@ -12,7 +12,7 @@
 
 #include "common/recording_errors.h"
 #include "common/text.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
@@ -403,7 +403,7 @@ class SourceFileTest : public SourceReaderTest {
  protected:
   std::vector<std::string> FileTexts(std::string_view bytes) {
     dir_.WriteFile("SRC.ASM", bytes);
-    PosixFileSystem files(dir_.Path(), "", "");
+    NativeFileSystem files(dir_.Path(), "", "");
     std::unique_ptr<InputFile> file = files.Open("src.asm");
     EXPECT_NE(file, nullptr);
     std::vector<std::string> texts;

@@ -9,6 +9,12 @@
 namespace vasko {
 
 SrecInfoResult SrecInfo(std::string bytes) {
+#if defined(VASKO_NO_HOST_TOOLS)
+  (void)bytes;
+  SrecInfoResult result;
+  result.ran = false;
+  return result;
+#else
   if (!bytes.empty() && bytes.back() == kEndOfFileByte) bytes.pop_back();
   TempDir dir;
   dir.WriteFile("CHECK.S", bytes);
@@ -23,6 +29,7 @@ SrecInfoResult SrecInfo(std::string bytes) {
   }
   result.status = pclose(pipe);
   return result;
+#endif
 }
 
 std::string SrecInfoComplaints(const SrecInfoResult& info) {

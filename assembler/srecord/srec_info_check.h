@@ -8,6 +8,7 @@
 namespace vasko {
 
 struct SrecInfoResult {
+  bool ran = true;  // false in a cross build, which has no srec_info to run
   int status = -1;
   std::string output;  // srec_info's stdout and stderr
 };

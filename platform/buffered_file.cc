@@ -1,0 +1,255 @@
+#include "platform/buffered_file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace vasko {
+
+namespace {
+
+// Large enough that a listing never costs more than one system call per
+// buffer.
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
+
+// A byte that ends a text line or the text: CR, LF or ^Z.
+constexpr bool EndsLine(char c) {
+  return c == '\n' || c == '\r' || c == kEndOfFileByte;
+}
+
+// The first CR, LF or ^Z in [p, stop), or stop; many bytes at a time.
+const char* FindLineEnd(const char* p, const char* stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  constexpr std::uint64_t kLineFeeds = kOnes * '\n';
+  constexpr std::uint64_t kReturns = kOnes * '\r';
+  constexpr std::uint64_t kControlZs = kOnes * kEndOfFileByte;
+  // The high bit of each zero byte of v, and perhaps of bytes after one:
+  // the borrow runs towards the later bytes only, so the first flag is
+  // exact.
+  auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+#if defined(__SSE2__)
+  // Sixteen bytes per step where the processor has SSE2 (every x86-64):
+  // most lines end within the first one. Bit i of the mask is byte i.
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i control_zs = _mm_set1_epi8(kEndOfFileByte);
+  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(__m128i))) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
+                                  _mm_cmpeq_epi8(bytes, returns)),
+                     _mm_cmpeq_epi8(bytes, control_zs));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += sizeof(__m128i);
+  }
+#endif
+  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t flags = zero_flags(word ^ kLineFeeds) |
+                                zero_flags(word ^ kReturns) |
+                                zero_flags(word ^ kControlZs);
+    if (flags != 0) {
+      // Memory order is significance order only on a little-endian machine.
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(flags) / 8;
+      }
+      break;
+    }
+    p += sizeof word;
+  }
+  while (p != stop && !EndsLine(*p)) ++p;
+  return p;
+}
+
+class BufferedInputFile final : public InputFile {
+ public:
+  explicit BufferedInputFile(std::unique_ptr<RawFile> file)
+      : file_(std::move(file)), buffer_(kFileBufferBytes) {}
+
+  char ReadChar() override {
+    if (eof_) return 0;
+    int c = NextByte();
+    if (c < 0 || c == kEndOfFileByte) {
+      eof_ = true;
+      return 0;
+    }
+    if (c == '\r') {
+      if (PeekByte() == '\n') ++position_;
+      return kEndOfLine;
+    }
+    if (c == '\n') return kEndOfLine;
+    return static_cast<char>(c);
+  }
+
+  bool Eof() const override { return eof_; }
+
+  std::size_t ReadLine(char* line, std::size_t capacity) override {
+    std::size_t n = 0;
+    while (!eof_) {
+      if (position_ == length_ && !Fill()) {
+        eof_ = true;
+        break;
+      }
+      const char* const start = buffer_.data() + position_;
+      const char* const stop = buffer_.data() + length_;
+      const char* const end = FindLineEnd(start, stop);
+      const auto run = static_cast<std::size_t>(end - start);
+      const std::size_t kept = std::min(run, capacity - n);
+      std::memcpy(line + n, start, kept);
+      n += kept;
+      position_ += run;
+      if (end == stop) continue;  // the line goes on in the next block
+      ++position_;
+      if (*end == kEndOfFileByte) {
+        eof_ = true;
+      } else if (*end == '\r' && PeekByte() == '\n') {
+        ++position_;
+      }
+      break;
+    }
+    return n;
+  }
+
+  std::size_t ReadBlock(void* data, std::size_t count) override {
+    auto* out = static_cast<char*>(data);
+    std::size_t done = std::min(count, length_ - position_);
+    std::memcpy(out, buffer_.data() + position_, done);
+    position_ += done;
+    while (done < count && file_ != nullptr && !ended_) {
+      if (count - done >= buffer_.size()) {
+        const std::ptrdiff_t n = file_->ReadSome(out + done, count - done);
+        if (!Account(n)) break;
+        done += static_cast<std::size_t>(n);
+      } else {
+        if (!Fill()) break;
+        const std::size_t part = std::min(count - done, length_);
+        std::memcpy(out + done, buffer_.data(), part);
+        position_ = part;
+        done += part;
+      }
+    }
+    if (done < count) eof_ = true;
+    return done;
+  }
+
+  bool Close() override {
+    if (file_ == nullptr) return false;
+    const bool closed = file_->Close();
+    file_.reset();
+    position_ = length_ = 0;
+    ended_ = eof_ = true;
+    return closed && !failed_;
+  }
+
+ private:
+  // Notes the end or an error of a read; true when it delivered bytes.
+  bool Account(std::ptrdiff_t n) {
+    if (n > 0) return true;
+    if (n < 0) failed_ = true;
+    ended_ = true;
+    return false;
+  }
+
+  bool Fill() {
+    position_ = length_ = 0;
+    if (file_ == nullptr || ended_) return false;
+    const std::ptrdiff_t n = file_->ReadSome(buffer_.data(), buffer_.size());
+    if (!Account(n)) return false;
+    length_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  int NextByte() {
+    if (position_ == length_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[position_++]);
+  }
+
+  int PeekByte() {
+    if (position_ == length_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[position_]);
+  }
+
+  std::unique_ptr<RawFile> file_;  // nullptr once closed
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+  bool ended_ = false;   // the handle has nothing more
+  bool eof_ = false;     // what the reader has been told
+  bool failed_ = false;  // a read reported an error
+};
+
+class BufferedOutputFile final : public OutputFile {
+ public:
+  BufferedOutputFile(std::unique_ptr<RawFile> file, FileKind kind)
+      : file_(std::move(file)), kind_(kind), buffer_(kFileBufferBytes) {}
+  ~BufferedOutputFile() override {
+    if (file_ != nullptr) FlushBuffer();
+  }
+  BufferedOutputFile(const BufferedOutputFile&) = delete;
+  BufferedOutputFile& operator=(const BufferedOutputFile&) = delete;
+
+  void WriteChar(char c) override {
+    if (file_ == nullptr) return;
+    if (used_ == buffer_.size()) FlushBuffer();
+    buffer_[used_++] = c;
+  }
+
+  void WriteBlock(const void* data, std::size_t count) override {
+    if (file_ == nullptr || count == 0) return;  // data may be no pointer
+    const auto* bytes = static_cast<const char*>(data);
+    if (used_ + count > buffer_.size()) {
+      FlushBuffer();
+      if (count > buffer_.size()) {
+        if (!file_->WriteAll(bytes, count)) failed_ = true;
+        return;
+      }
+    }
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += count;
+  }
+
+  bool Close() override {
+    if (file_ == nullptr) return false;
+    if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
+    FlushBuffer();
+    const bool closed = file_->Close();
+    file_.reset();
+    return closed && !failed_;
+  }
+
+ private:
+  void FlushBuffer() {
+    if (used_ == 0) return;
+    if (!failed_ && !file_->WriteAll(buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
+  }
+
+  std::unique_ptr<RawFile> file_;  // nullptr once closed
+  FileKind kind_;
+  std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> MakeBufferedInput(std::unique_ptr<RawFile> file) {
+  return std::make_unique<BufferedInputFile>(std::move(file));
+}
+
+std::unique_ptr<OutputFile> MakeBufferedOutput(std::unique_ptr<RawFile> file,
+                                               FileKind kind) {
+  return std::make_unique<BufferedOutputFile>(std::move(file), kind);
+}
+
+}  // namespace vasko

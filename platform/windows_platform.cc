@@ -1,0 +1,487 @@
+#include "platform/windows_platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "platform/buffered_file.h"
+
+namespace vasko {
+
+namespace {
+
+// Console buffers: large enough that the echo of a source line never costs
+// more than one system call per buffer.
+constexpr std::size_t kConsoleBufferBytes = 16 * 1024;
+constexpr std::size_t kInputBufferBytes = 4 * 1024;
+// ReadFile and WriteFile count in DWORDs; larger requests go in parts.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+// GetModuleFileName's longest path, in characters.
+constexpr DWORD kLongestPath = 32768;
+
+// What a key wait returns when there is no more input: any key but ^C
+// continues.
+constexpr char kContinueKey = ' ';
+
+// Writes all of data; false when the handle refuses any of it.
+bool WriteAll(HANDLE handle, const char* data, std::size_t count) {
+  while (count > 0) {
+    const auto part = static_cast<DWORD>(std::min(count, kLargestTransfer));
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, part, &written, nullptr) || written == 0) {
+      return false;
+    }
+    data += written;
+    count -= written;
+  }
+  return true;
+}
+
+// One read; -1 on an error, 0 at the end (a pipe whose writer has gone ends
+// it too).
+std::ptrdiff_t ReadSome(HANDLE handle, void* data, std::size_t count) {
+  const auto part = static_cast<DWORD>(std::min(count, kLargestTransfer));
+  DWORD n = 0;
+  if (::ReadFile(handle, data, part, &n, nullptr)) {
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Key waits on a console.
+
+// The console input whose mode a key wait has changed, and the mode to put
+// back. The control handler runs on a thread of its own when a console
+// event (^C, Ctrl+Break, the window closed, logoff) arrives; it can reach
+// only this.
+std::atomic<HANDLE> waiting_input{nullptr};
+std::atomic<DWORD> saved_input_mode{0};
+
+// ^C during a key wait, from a console that signals it even with ^C
+// processing off (Wine's on a terminal, another program's
+// GenerateConsoleCtrlEvent), reaches the wait as the key it is. Any other
+// event puts the console mode back and then takes its normal course, which
+// ends the program.
+BOOL WINAPI OnControlEvent(DWORD event) {
+  const HANDLE input = waiting_input.load();
+  if (input == nullptr) return FALSE;
+  if (event == CTRL_C_EVENT) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = 'C';
+    record.Event.KeyEvent.uChar.AsciiChar = kControlC;
+    record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    if (::WriteConsoleInputA(input, &record, 1, &written) && written == 1) {
+      return TRUE;
+    }
+  }
+  if (waiting_input.exchange(nullptr) != nullptr) {
+    ::SetConsoleMode(input, saved_input_mode.load());
+  }
+  return FALSE;
+}
+
+// Line input, echo and ^C processing off for one key; the saved mode comes
+// back however the wait ends.
+class KeyMode {
+ public:
+  KeyMode(HANDLE input, DWORD saved) : input_(input), saved_(saved) {
+    saved_input_mode.store(saved);
+    waiting_input.store(input);
+    ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
+    const DWORD raw =
+        saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                    ENABLE_PROCESSED_INPUT);
+    ::SetConsoleMode(input, raw);
+  }
+  ~KeyMode() {
+    if (waiting_input.exchange(nullptr) != nullptr) {
+      ::SetConsoleMode(input_, saved_);
+    }
+    ::SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  }
+  KeyMode(const KeyMode&) = delete;
+  KeyMode& operator=(const KeyMode&) = delete;
+
+ private:
+  HANDLE input_;
+  DWORD saved_;
+};
+
+// Keys that alone are no key press: the shifts and the locks.
+bool IsModifier(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Console.
+
+struct WindowsConsole::Impl {
+  HANDLE in;
+  HANDLE out;
+  std::array<char, kConsoleBufferBytes> output{};
+  std::size_t output_length = 0;
+  std::array<char, kInputBufferBytes> input{};
+  std::size_t input_position = 0;
+  std::size_t input_length = 0;
+  bool input_ended = false;
+  // A line ended by CR: an LF right behind it belongs to the same line end.
+  bool skip_line_feed = false;
+
+  // Next byte of the input through the buffer; -1 at the end of input. On a
+  // console this reads one line as the console edits it.
+  int NextByte() {
+    for (;;) {
+      if (input_position == input_length) {
+        if (input_ended) return -1;
+        const std::ptrdiff_t n = ReadSome(in, input.data(), input.size());
+        if (n <= 0) {
+          input_ended = true;
+          return -1;
+        }
+        input_position = 0;
+        input_length = static_cast<std::size_t>(n);
+      }
+      const char c = input[input_position++];
+      if (skip_line_feed) {
+        skip_line_feed = false;
+        if (c == '\n') continue;
+      }
+      return static_cast<unsigned char>(c);
+    }
+  }
+
+  // A byte typed ahead and already buffered, or -1 when there is none.
+  int BufferedByte() {
+    while (input_position < input_length) {
+      const char c = input[input_position++];
+      if (skip_line_feed) {
+        skip_line_feed = false;
+        if (c == '\n') continue;
+      }
+      return static_cast<unsigned char>(c);
+    }
+    return -1;
+  }
+
+  char ConsoleKey(DWORD saved) {
+    KeyMode mode(in, saved);
+    for (;;) {
+      INPUT_RECORD record{};
+      DWORD n = 0;
+      if (!::ReadConsoleInputA(in, &record, 1, &n)) {
+        input_ended = true;
+        return kContinueKey;
+      }
+      if (n == 0 || record.EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      if (!key.bKeyDown || IsModifier(key.wVirtualKeyCode)) continue;
+      skip_line_feed = false;
+      // A key without a character (an arrow, a function key) continues.
+      const char c = key.uChar.AsciiChar;
+      return c != 0 ? c : kContinueKey;
+    }
+  }
+};
+
+WindowsConsole::WindowsConsole()
+    : WindowsConsole(::GetStdHandle(STD_INPUT_HANDLE),
+                     ::GetStdHandle(STD_OUTPUT_HANDLE)) {}
+
+WindowsConsole::WindowsConsole(void* in_handle, void* out_handle)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->in = in_handle;
+  impl_->out = out_handle;
+}
+
+WindowsConsole::~WindowsConsole() { Flush(); }
+
+void WindowsConsole::Write(std::string_view text) {
+  Impl& impl = *impl_;
+  if (text.empty()) return;  // its data may be no pointer at all
+  if (impl.output_length + text.size() > kConsoleBufferBytes) {
+    Flush();
+    if (text.size() > kConsoleBufferBytes) {
+      WriteAll(impl.out, text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(impl.output.data() + impl.output_length, text.data(),
+              text.size());
+  impl.output_length += text.size();
+}
+
+void WindowsConsole::WriteChar(char c) {
+  Impl& impl = *impl_;
+  if (impl.output_length == kConsoleBufferBytes) Flush();
+  impl.output[impl.output_length++] = c;
+}
+
+void WindowsConsole::WriteLine(std::string_view text) {
+  Impl& impl = *impl_;
+  // With room for both, neither Write nor WriteChar would flush: one copy
+  // and the line end.
+  if (impl.output_length + text.size() < kConsoleBufferBytes) {
+    if (!text.empty()) {  // its data may be no pointer at all
+      std::memcpy(impl.output.data() + impl.output_length, text.data(),
+                  text.size());
+    }
+    impl.output_length += text.size();
+    impl.output[impl.output_length++] = '\n';
+    return;
+  }
+  Write(text);
+  EndLine();
+}
+
+std::string WindowsConsole::ReadFileName() {
+  Flush();
+  std::string name;
+  for (;;) {
+    const int c = impl_->NextByte();
+    if (c < 0 || c == '\n') break;
+    if (c == '\r') {
+      impl_->skip_line_feed = true;
+      break;
+    }
+    if (name.size() < kFileNameLength) name.push_back(static_cast<char>(c));
+  }
+  return name;
+}
+
+char WindowsConsole::WaitKey() {
+  Flush();
+  const int typed_ahead = impl_->BufferedByte();
+  if (typed_ahead >= 0) return static_cast<char>(typed_ahead);
+  DWORD saved = 0;
+  if (!impl_->input_ended && ::GetConsoleMode(impl_->in, &saved)) {
+    return impl_->ConsoleKey(saved);
+  }
+  const int c = impl_->NextByte();
+  return c < 0 ? kContinueKey : static_cast<char>(c);
+}
+
+void WindowsConsole::Flush() {
+  Impl& impl = *impl_;
+  if (impl.output_length == 0) return;
+  WriteAll(impl.out, impl.output.data(), impl.output_length);
+  impl.output_length = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+namespace {
+
+// An open file handle; closed when it goes unclosed.
+class WindowsRawFile final : public RawFile {
+ public:
+  explicit WindowsRawFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsRawFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  WindowsRawFile(const WindowsRawFile&) = delete;
+  WindowsRawFile& operator=(const WindowsRawFile&) = delete;
+
+  std::ptrdiff_t ReadSome(void* data, std::size_t count) override {
+    return vasko::ReadSome(handle_, data, count);
+  }
+  bool WriteAll(const char* data, std::size_t count) override {
+    return vasko::WriteAll(handle_, data, count);
+  }
+  bool Close() override {
+    const bool closed = ::CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A path from the root of a drive, a drive of its own ("C:NAME") or a
+// network share: taken as it stands.
+bool IsRooted(std::string_view name) {
+  return IsSeparator(name.front()) || (name.size() >= 2 && name[1] == ':');
+}
+
+std::string Join(const std::string& folder, std::string_view part) {
+  if (folder.empty()) return std::string(part);
+  if (IsSeparator(folder.back())) return folder + std::string(part);
+  return folder + "\\" + std::string(part);
+}
+
+// The last part of a path: what follows its last separator.
+std::string_view LastPart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path
+                                             : path.substr(separator + 1);
+}
+
+// Opens a disk file of the given access; INVALID_HANDLE_VALUE for anything
+// else (a folder fails to open without backup semantics; a device opens
+// but is no disk file).
+HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD creation) {
+  // Others may read what is written here; an input may be written by others
+  // meanwhile, as on any other machine.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  if (access == GENERIC_READ) share |= FILE_SHARE_WRITE;
+  const HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr,
+                                      creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+// The volume and index of the disk file at path; false when none opens.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool found = ::GetFileType(handle) == FILE_TYPE_DISK &&
+                     ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  return found;
+}
+
+// Whether path names an existing entry under another spelling than its own
+// name: another case, or its short 8.3 alias.
+bool ExistsUnderAnotherName(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(search);
+  return LastPart(path) != std::string_view(found.cFileName);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File system.
+
+WindowsFileSystem::WindowsFileSystem(std::string base_dir,
+                                     std::string program_dir,
+                                     std::string data_dir)
+    : base_dir_(std::move(base_dir)),
+      program_dir_(std::move(program_dir)),
+      data_dir_(std::move(data_dir)) {
+  if (!data_dir_.empty() && !IsRooted(data_dir_)) {
+    data_dir_ = program_dir_.empty() ? "" : Join(program_dir_, data_dir_);
+  }
+}
+
+bool WindowsFileSystem::MapName(std::string_view name,
+                                std::string& path) const {
+  // The system would stop at the zero and reach another file; a wildcard
+  // names no file and would make a search match others.
+  if (name.find_first_of(std::string_view("\0*?", 3)) !=
+      std::string_view::npos) {
+    return false;
+  }
+  const std::string* folder = &base_dir_;
+  const char drive = name.size() >= 2 && name[1] == ':' ? FoldCase(name[0]) : 0;
+  if (drive == 'A' || drive == 'B') {
+    folder = drive == 'A' ? &program_dir_ : &data_dir_;
+    // A drive that names no folder holds no files.
+    if (folder->empty()) return false;
+    name.remove_prefix(2);
+    while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+    if (name.empty()) return false;
+    path = Join(*folder, name);
+    return true;
+  }
+  if (name.empty()) return false;
+  path = IsRooted(name) ? std::string(name) : Join(*folder, name);
+  return true;
+}
+
+std::unique_ptr<InputFile> WindowsFileSystem::Open(std::string_view name) {
+  std::string path;
+  if (!MapName(name, path)) return nullptr;
+  const HANDLE handle = OpenDiskFile(path, GENERIC_READ, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return MakeBufferedInput(std::make_unique<WindowsRawFile>(handle));
+}
+
+std::unique_ptr<OutputFile> WindowsFileSystem::Create(std::string_view name,
+                                                      FileKind kind) {
+  std::string path;
+  if (!MapName(name, path) || ExistsUnderAnotherName(path)) return nullptr;
+  const HANDLE handle = OpenDiskFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return MakeBufferedOutput(std::make_unique<WindowsRawFile>(handle), kind);
+}
+
+bool WindowsFileSystem::SameFile(std::string_view a, std::string_view b) {
+  std::string path_a;
+  std::string path_b;
+  BY_HANDLE_FILE_INFORMATION info_a{};
+  BY_HANDLE_FILE_INFORMATION info_b{};
+  return MapName(a, path_a) && MapName(b, path_b) &&
+         FileIdentity(path_a, info_a) && FileIdentity(path_b, info_b) &&
+         info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+         info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+         info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+std::string ProgramDirectory() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(),
+                                         static_cast<DWORD>(buffer.size()));
+    if (n == 0) return "";
+    if (n < buffer.size()) {
+      std::string path(buffer.data(), n);
+      const std::size_t separator = path.find_last_of("/\\");
+      if (separator == std::string::npos) return "";
+      // A drive's root keeps its separator: "C:\".
+      path.resize(separator == 2 && path[1] == ':' ? separator + 1 : separator);
+      return path;
+    }
+    if (buffer.size() >= kLongestPath) return "";
+    buffer.resize(std::min<std::size_t>(buffer.size() * 2, kLongestPath));
+  }
+}
+
+}  // namespace vasko
