@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -144,18 +145,27 @@ class BufferedInputFile final : public InputFile {
 
   bool Close() override {
     if (file_ == nullptr) return false;
-    const bool closed = file_->Close();
+    if (!file_->Close()) Fail();
     file_.reset();
     position_ = length_ = 0;
     ended_ = eof_ = true;
-    return closed && !failed_;
+    return !failed_;
   }
 
+  std::string FailureReason() const override { return reason_; }
+
  private:
+  // Keeps the first failure and the system's words for it.
+  void Fail() {
+    if (failed_) return;
+    failed_ = true;
+    reason_ = file_->LastFailure();
+  }
+
   // Notes the end or an error of a read; true when it delivered bytes.
   bool Account(std::ptrdiff_t n) {
     if (n > 0) return true;
-    if (n < 0) failed_ = true;
+    if (n < 0) Fail();
     ended_ = true;
     return false;
   }
@@ -185,32 +195,36 @@ class BufferedInputFile final : public InputFile {
   std::size_t length_ = 0;
   bool ended_ = false;   // the handle has nothing more
   bool eof_ = false;     // what the reader has been told
-  bool failed_ = false;  // a read reported an error
+  bool failed_ = false;  // a read or the close failed
+  std::string reason_;   // the system's words for that failure
 };
 
+// Written through a buffer; the handle gives it its name at Commit.
 class BufferedOutputFile final : public OutputFile {
  public:
   BufferedOutputFile(std::unique_ptr<RawFile> file, FileKind kind)
       : file_(std::move(file)), kind_(kind), buffer_(kFileBufferBytes) {}
   ~BufferedOutputFile() override {
-    if (file_ != nullptr) FlushBuffer();
+    if (file_ != nullptr && !closed_ && file_->Direct()) FlushBuffer();
   }
   BufferedOutputFile(const BufferedOutputFile&) = delete;
   BufferedOutputFile& operator=(const BufferedOutputFile&) = delete;
 
   void WriteChar(char c) override {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr || closed_) return;
     if (used_ == buffer_.size()) FlushBuffer();
     buffer_[used_++] = c;
   }
 
   void WriteBlock(const void* data, std::size_t count) override {
-    if (file_ == nullptr || count == 0) return;  // data may be no pointer
+    if (file_ == nullptr || closed_ || count == 0)
+      return;  // data may be
+               // no pointer
     const auto* bytes = static_cast<const char*>(data);
     if (used_ + count > buffer_.size()) {
       FlushBuffer();
       if (count > buffer_.size()) {
-        if (!file_->WriteAll(bytes, count)) failed_ = true;
+        if (!failed_ && !file_->WriteAll(bytes, count)) Fail();
         return;
       }
     }
@@ -219,26 +233,45 @@ class BufferedOutputFile final : public OutputFile {
   }
 
   bool Close() override {
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr || closed_) return false;
     if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
     FlushBuffer();
-    const bool closed = file_->Close();
-    file_.reset();
-    return closed && !failed_;
+    if (!file_->Close()) Fail();
+    closed_ = true;
+    if (failed_) file_.reset();  // discarded
+    return !failed_;
   }
 
+  bool Commit() override {
+    if (file_ == nullptr || !closed_) return false;
+    const bool committed = file_->Commit();
+    if (!committed) Fail();
+    file_.reset();
+    return committed;
+  }
+
+  std::string FailureReason() const override { return reason_; }
+
  private:
+  void Fail() {
+    if (failed_) return;
+    failed_ = true;
+    reason_ = file_->LastFailure();
+  }
+
   void FlushBuffer() {
     if (used_ == 0) return;
-    if (!failed_ && !file_->WriteAll(buffer_.data(), used_)) failed_ = true;
+    if (!failed_ && !file_->WriteAll(buffer_.data(), used_)) Fail();
     used_ = 0;
   }
 
-  std::unique_ptr<RawFile> file_;  // nullptr once closed
+  std::unique_ptr<RawFile> file_;  // nullptr once committed or discarded
   FileKind kind_;
   std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
   std::size_t used_ = 0;
-  bool failed_ = false;
+  bool closed_ = false;
+  bool failed_ = false;  // a write, the close or the commit failed
+  std::string reason_;   // the system's words for that failure
 };
 
 }  // namespace

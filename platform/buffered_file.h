@@ -6,13 +6,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace vasko {
 
-// One open file of the machine. The buffered file calls Close at most once;
-// the handle closes itself when it goes unclosed.
+// One open file of the machine. The buffered file calls Close at most once
+// and Commit only after a Close that succeeded; a handle destroyed unclosed
+// closes itself, and one destroyed uncommitted discards what it wrote.
 class RawFile {
  public:
   virtual ~RawFile() = default;
@@ -22,6 +24,12 @@ class RawFile {
   virtual bool WriteAll(const char* data, std::size_t count) = 0;
   // False when the close failed.
   virtual bool Close() = 0;
+  // Gives an output its name (see OutputFile::Commit); false when it cannot.
+  virtual bool Commit() = 0;
+  // The system's words for the failure of the call that just failed.
+  virtual std::string LastFailure() const = 0;
+  // A device written directly: what was written stays, closed or not.
+  virtual bool Direct() const { return false; }
 };
 
 std::unique_ptr<InputFile> MakeBufferedInput(std::unique_ptr<RawFile> file);

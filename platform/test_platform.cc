@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 
 namespace vasko {
 
@@ -88,7 +88,7 @@ namespace {
 
 // The reasons the injected faults give, in the system's words.
 std::string InjectedReason(int error) {
-  return std::system_category().message(error);
+  return std::generic_category().message(error);
 }
 
 bool Listed(const std::vector<std::string>& names, std::string_view name) {
@@ -180,7 +180,8 @@ class FaultyFileSystem::Output final : public OutputFile {
 FaultyFileSystem::FaultyFileSystem(const std::string& folder,
                                    const std::string& program_dir,
                                    const std::string& data_dir)
-    : real_(std::make_unique<PosixFileSystem>(folder, program_dir, data_dir)) {}
+    : real_(std::make_unique<NativeFileSystem>(folder, program_dir, data_dir)) {
+}
 
 FaultyFileSystem::~FaultyFileSystem() = default;
 

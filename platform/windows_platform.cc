@@ -13,6 +13,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/buffered_file.h"
@@ -34,12 +37,18 @@ constexpr DWORD kLongestPath = 32768;
 // continues.
 constexpr char kContinueKey = ' ';
 
+// Names tried for one temporary file before Create gives up: only files
+// left behind by killed runs of the same process id can be in the way.
+constexpr int kTempAttempts = 100;
+
 // Writes all of data; false when the handle refuses any of it.
 bool WriteAll(HANDLE handle, const char* data, std::size_t count) {
   while (count > 0) {
     const auto part = static_cast<DWORD>(std::min(count, kLargestTransfer));
     DWORD written = 0;
-    if (!::WriteFile(handle, data, part, &written, nullptr) || written == 0) {
+    if (!::WriteFile(handle, data, part, &written, nullptr)) return false;
+    if (written == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
       return false;
     }
     data += written;
@@ -59,25 +68,74 @@ std::ptrdiff_t ReadSome(HANDLE handle, void* data, std::size_t count) {
   return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
+// The system's words for an error, without the closing period and line
+// end; empty for no error.
+std::string Reason(DWORD error) {
+  if (error == 0) return "";
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = n > 0 && text != nullptr
+                           ? std::string(text, n)
+                           : "error " + std::to_string(error);
+  ::LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason;
+}
+
 // ---------------------------------------------------------------------------
-// Key waits on a console.
+// Console control events.
+
+// The temporary files of the unfinished outputs. A console control event
+// (^C, Ctrl+Break, the window closed, logoff, shutdown) arrives on a thread
+// of its own and removes them before the program ends; the files are open
+// for deletion, so they go when the ending program closes them.
+class UnfinishedOutputs {
+ public:
+  void Add(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    paths_.push_back(path);
+  }
+  void Remove(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find(paths_.begin(), paths_.end(), path);
+    if (found != paths_.end()) paths_.erase(found);
+  }
+  void DeleteAll() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& path : paths_) ::DeleteFileA(path.c_str());
+    paths_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+UnfinishedOutputs& Unfinished() {
+  static UnfinishedOutputs outputs;
+  return outputs;
+}
 
 // The console input whose mode a key wait has changed, and the mode to put
-// back. The control handler runs on a thread of its own when a console
-// event (^C, Ctrl+Break, the window closed, logoff) arrives; it can reach
-// only this.
+// back; the control handler can reach only this and the unfinished outputs.
 std::atomic<HANDLE> waiting_input{nullptr};
 std::atomic<DWORD> saved_input_mode{0};
 
 // ^C during a key wait, from a console that signals it even with ^C
 // processing off (Wine's on a terminal, another program's
 // GenerateConsoleCtrlEvent), reaches the wait as the key it is. Any other
-// event puts the console mode back and then takes its normal course, which
-// ends the program.
+// event, and ^C during the run, puts the console mode back, removes the
+// unfinished outputs and then takes its normal course, which ends the
+// program.
 BOOL WINAPI OnControlEvent(DWORD event) {
   const HANDLE input = waiting_input.load();
-  if (input == nullptr) return FALSE;
-  if (event == CTRL_C_EVENT) {
+  if (input != nullptr && event == CTRL_C_EVENT) {
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = TRUE;
@@ -90,10 +148,18 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       return TRUE;
     }
   }
-  if (waiting_input.exchange(nullptr) != nullptr) {
+  if (input != nullptr && waiting_input.exchange(nullptr) != nullptr) {
     ::SetConsoleMode(input, saved_input_mode.load());
   }
+  Unfinished().DeleteAll();
   return FALSE;
+}
+
+// Once per process, for the console and the file system alike.
+void PrepareControlEvents() {
+  static const bool kPrepared =
+      ::SetConsoleCtrlHandler(OnControlEvent, TRUE) != 0;
+  (void)kPrepared;
 }
 
 // Line input, echo and ^C processing off for one key; the saved mode comes
@@ -103,7 +169,6 @@ class KeyMode {
   KeyMode(HANDLE input, DWORD saved) : input_(input), saved_(saved) {
     saved_input_mode.store(saved);
     waiting_input.store(input);
-    ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
     const DWORD raw =
         saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                     ENABLE_PROCESSED_INPUT);
@@ -113,7 +178,6 @@ class KeyMode {
     if (waiting_input.exchange(nullptr) != nullptr) {
       ::SetConsoleMode(input_, saved_);
     }
-    ::SetConsoleCtrlHandler(OnControlEvent, FALSE);
   }
   KeyMode(const KeyMode&) = delete;
   KeyMode& operator=(const KeyMode&) = delete;
@@ -146,6 +210,8 @@ bool IsModifier(WORD key) {
 struct WindowsConsole::Impl {
   HANDLE in;
   HANDLE out;
+  // The console's reader went away (a broken pipe): nothing more is shown.
+  bool output_gone = false;
   std::array<char, kConsoleBufferBytes> output{};
   std::size_t output_length = 0;
   std::array<char, kInputBufferBytes> input{};
@@ -175,6 +241,17 @@ struct WindowsConsole::Impl {
         if (c == '\n') continue;
       }
       return static_cast<unsigned char>(c);
+    }
+  }
+
+  // Shows the bytes as far as the console takes them: a full or closed
+  // console loses them, a broken pipe loses the rest of the run's echo; the
+  // run goes on either way.
+  void Show(const char* data, std::size_t count) {
+    if (output_gone || WriteAll(out, data, count)) return;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+      output_gone = true;
     }
   }
 
@@ -219,6 +296,7 @@ WindowsConsole::WindowsConsole(void* in_handle, void* out_handle)
     : impl_(std::make_unique<Impl>()) {
   impl_->in = in_handle;
   impl_->out = out_handle;
+  PrepareControlEvents();
 }
 
 WindowsConsole::~WindowsConsole() { Flush(); }
@@ -229,7 +307,7 @@ void WindowsConsole::Write(std::string_view text) {
   if (impl.output_length + text.size() > kConsoleBufferBytes) {
     Flush();
     if (text.size() > kConsoleBufferBytes) {
-      WriteAll(impl.out, text.data(), text.size());
+      impl.Show(text.data(), text.size());
       return;
     }
   }
@@ -291,7 +369,7 @@ char WindowsConsole::WaitKey() {
 void WindowsConsole::Flush() {
   Impl& impl = *impl_;
   if (impl.output_length == 0) return;
-  WriteAll(impl.out, impl.output.data(), impl.output_length);
+  impl.Show(impl.output.data(), impl.output_length);
   impl.output_length = 0;
 }
 
@@ -300,30 +378,68 @@ void WindowsConsole::Flush() {
 
 namespace {
 
-// An open file handle; closed when it goes unclosed.
+// An open file: an input, an output written directly (a device), or an
+// output written to a temporary file that Commit moves over the final name.
+// Destroyed uncommitted, a temporary file is removed.
 class WindowsRawFile final : public RawFile {
  public:
   explicit WindowsRawFile(HANDLE handle) : handle_(handle) {}
+  WindowsRawFile(HANDLE handle, std::string temp_path, std::string final_path)
+      : handle_(handle),
+        temp_path_(std::move(temp_path)),
+        final_path_(std::move(final_path)) {}
   ~WindowsRawFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    Discard();
   }
   WindowsRawFile(const WindowsRawFile&) = delete;
   WindowsRawFile& operator=(const WindowsRawFile&) = delete;
 
   std::ptrdiff_t ReadSome(void* data, std::size_t count) override {
-    return vasko::ReadSome(handle_, data, count);
+    const std::ptrdiff_t n = vasko::ReadSome(handle_, data, count);
+    if (n < 0) error_ = ::GetLastError();
+    return n;
   }
   bool WriteAll(const char* data, std::size_t count) override {
-    return vasko::WriteAll(handle_, data, count);
+    if (vasko::WriteAll(handle_, data, count)) return true;
+    error_ = ::GetLastError();
+    return false;
   }
   bool Close() override {
     const bool closed = ::CloseHandle(handle_) != 0;
+    if (!closed) error_ = ::GetLastError();
     handle_ = INVALID_HANDLE_VALUE;
     return closed;
   }
+  bool Commit() override {
+    if (temp_path_.empty()) return true;  // a device has nothing to move
+    // In one step, in place of the file that had the name, and on the disk
+    // before the run reports its end.
+    if (!::MoveFileExA(temp_path_.c_str(), final_path_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error_ = ::GetLastError();
+      Discard();
+      return false;
+    }
+    Unfinished().Remove(temp_path_);
+    temp_path_.clear();
+    return true;
+  }
+  std::string LastFailure() const override { return Reason(error_); }
+  bool Direct() const override { return temp_path_.empty(); }
 
  private:
+  void Discard() {
+    if (temp_path_.empty()) return;
+    ::DeleteFileA(temp_path_.c_str());
+    Unfinished().Remove(temp_path_);
+    temp_path_.clear();
+  }
+
   HANDLE handle_;
+  std::string temp_path_;  // empty for an input or a device
+  std::string final_path_;
+  DWORD error_ = 0;
 };
 
 char FoldCase(char c) {
@@ -340,44 +456,45 @@ bool IsRooted(std::string_view name) {
 
 std::string Join(const std::string& folder, std::string_view part) {
   if (folder.empty()) return std::string(part);
-  if (IsSeparator(folder.back())) return folder + std::string(part);
+  if (IsSeparator(folder.back()) || folder.back() == ':') {
+    return folder + std::string(part);
+  }
   return folder + "\\" + std::string(part);
 }
 
-// The last part of a path: what follows its last separator.
-std::string_view LastPart(std::string_view path) {
+// The folder part of a path with its separator ("" for the working folder)
+// and the last part.
+std::string FolderOf(const std::string& path) {
   const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string_view::npos ? path
-                                             : path.substr(separator + 1);
+  if (separator != std::string::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return "";
 }
 
-// Opens a disk file of the given access; INVALID_HANDLE_VALUE for anything
-// else (a folder fails to open without backup semantics; a device opens
-// but is no disk file).
-HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD creation) {
-  // Others may read what is written here; an input may be written by others
-  // meanwhile, as on any other machine.
-  DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
-  if (access == GENERIC_READ) share |= FILE_SHARE_WRITE;
-  const HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr,
-                                      creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return handle;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    ::CloseHandle(handle);
-    return INVALID_HANDLE_VALUE;
-  }
-  return handle;
+std::string_view LastPartOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string_view::npos) return path.substr(separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(2);
+  return path;
 }
+
+bool IsDiskFile(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileType(handle) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Another program may read or write an input meanwhile, as on any other
+// machine, and rename or delete it.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The volume and index of the disk file at path; false when none opens.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE handle =
-      ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool found = ::GetFileType(handle) == FILE_TYPE_DISK &&
                      ::GetFileInformationByHandle(handle, &info) != 0;
@@ -392,7 +509,26 @@ bool ExistsUnderAnotherName(const std::string& path) {
   const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   ::FindClose(search);
-  return LastPart(path) != std::string_view(found.cFileName);
+  return LastPartOf(path) != std::string_view(found.cFileName);
+}
+
+// The full path of a file that may not exist yet, for comparing places.
+std::string FullPath(const std::string& path) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+                           buffer.data(), nullptr);
+    if (n == 0) return "";
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return FoldCase(x) == FoldCase(y); });
 }
 
 }  // namespace
@@ -406,6 +542,7 @@ WindowsFileSystem::WindowsFileSystem(std::string base_dir,
     : base_dir_(std::move(base_dir)),
       program_dir_(std::move(program_dir)),
       data_dir_(std::move(data_dir)) {
+  PrepareControlEvents();
   if (!data_dir_.empty() && !IsRooted(data_dir_)) {
     data_dir_ = program_dir_.empty() ? "" : Join(program_dir_, data_dir_);
   }
@@ -439,8 +576,16 @@ bool WindowsFileSystem::MapName(std::string_view name,
 std::unique_ptr<InputFile> WindowsFileSystem::Open(std::string_view name) {
   std::string path;
   if (!MapName(name, path)) return nullptr;
-  const HANDLE handle = OpenDiskFile(path, GENERIC_READ, OPEN_EXISTING);
+  // A folder does not open without backup semantics; a device or a pipe
+  // opens but is no source: it could wait for ever or never end.
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (!IsDiskFile(handle)) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
   return MakeBufferedInput(std::make_unique<WindowsRawFile>(handle));
 }
 
@@ -448,21 +593,71 @@ std::unique_ptr<OutputFile> WindowsFileSystem::Create(std::string_view name,
                                                       FileKind kind) {
   std::string path;
   if (!MapName(name, path) || ExistsUnderAnotherName(path)) return nullptr;
-  const HANDLE handle = OpenDiskFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return MakeBufferedOutput(std::make_unique<WindowsRawFile>(handle), kind);
+  // The file there now: a device is written directly; a disk file that may
+  // not be written (read-only, or held by another program) is not
+  // replaced. Opening it for writing changes nothing in it.
+  const HANDLE existing =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    if (::GetFileType(existing) != FILE_TYPE_DISK) {
+      return MakeBufferedOutput(std::make_unique<WindowsRawFile>(existing),
+                                kind);
+    }
+    // The read-only attribute says so even to a user the system would let
+    // write it.
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read_only = !::GetFileInformationByHandle(existing, &info) ||
+                           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    ::CloseHandle(existing);
+    if (read_only) return nullptr;
+  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return nullptr;
+  }
+  // Beside the final file, so that the move stays on one volume; the
+  // process id keeps two runs at once apart, the count two files of one
+  // run, and a name left by a killed run is skipped.
+  const std::string stem = FolderOf(path) + "." +
+                           std::string(LastPartOf(path)) + ".vasko-" +
+                           std::to_string(::GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    const std::string temp = stem + std::to_string(temp_count_++);
+    Unfinished().Add(temp);
+    // Open for deletion too, so that a control event can remove it.
+    const HANDLE handle = ::CreateFileA(
+        temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      return MakeBufferedOutput(
+          std::make_unique<WindowsRawFile>(handle, temp, path), kind);
+    }
+    const DWORD error = ::GetLastError();
+    Unfinished().Remove(temp);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 bool WindowsFileSystem::SameFile(std::string_view a, std::string_view b) {
   std::string path_a;
   std::string path_b;
+  if (!MapName(a, path_a) || !MapName(b, path_b)) return false;
   BY_HANDLE_FILE_INFORMATION info_a{};
   BY_HANDLE_FILE_INFORMATION info_b{};
-  return MapName(a, path_a) && MapName(b, path_b) &&
-         FileIdentity(path_a, info_a) && FileIdentity(path_b, info_b) &&
-         info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
-         info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
-         info_a.nFileIndexLow == info_b.nFileIndexLow;
+  const bool b_exists = FileIdentity(path_b, info_b);
+  if (FileIdentity(path_a, info_a)) {
+    return b_exists &&
+           info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+           info_a.nFileIndexLow == info_b.nFileIndexLow;
+  }
+  // Neither exists yet: one file when both would be created in one place,
+  // in whatever case the names are written.
+  if (b_exists) return false;
+  const std::string place = FullPath(path_a);
+  return !place.empty() && SameIgnoringCase(place, FullPath(path_b));
 }
 
 std::string ProgramDirectory() {

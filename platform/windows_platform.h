@@ -39,7 +39,10 @@ class WindowsConsole final : public Console {
 // Reads and writes are block buffered and binary: the CR LF and the byte 26
 // of a text file are written by the callers and the buffered file, never by
 // a runtime. Only "A:" and "B:" are mapped; any other name, with its drive
-// if it has one, is a path as it stands.
+// if it has one, is a path as it stands. An output is written to a
+// temporary file beside its final name, ".NAME.vasko-PID-N", that Commit
+// moves over the final name (MoveFileEx, replacing it); a console control
+// event that ends the program removes it.
 class WindowsFileSystem final : public FileSystem {
  public:
   // Relative names are taken from base_dir ("" is the working folder);
@@ -48,16 +51,17 @@ class WindowsFileSystem final : public FileSystem {
   WindowsFileSystem(std::string base_dir, std::string program_dir,
                     std::string data_dir);
   // The file system matches names in any case, so Open finds a case
-  // variant by itself. Only disk files open: a folder or a device (CON,
-  // NUL, COM1) does not.
+  // variant by itself. Only disk files open: a folder, a device (CON, NUL,
+  // COM1) or a pipe does not.
   std::unique_ptr<InputFile> Open(std::string_view name) override;
   // A file that exists under a name that differs from this one in case (or
   // that this name reaches by its short 8.3 alias) is another file by the
-  // name it was given, and is left alone: nullptr. A device is not created.
+  // name it was given, and is left alone: nullptr. So is a file that may
+  // not be written. A device is written directly.
   std::unique_ptr<OutputFile> Create(std::string_view name,
                                      FileKind kind) override;
-  // Whether the two names reach one file (volume and file index), in
-  // whatever case they are written.
+  // Whether the two names reach one file (volume and file index), or, when
+  // neither exists, one place, in whatever case they are written.
   bool SameFile(std::string_view a, std::string_view b) override;
 
  private:
@@ -66,6 +70,7 @@ class WindowsFileSystem final : public FileSystem {
   bool MapName(std::string_view name, std::string& path) const;
 
   std::string base_dir_, program_dir_, data_dir_;
+  unsigned temp_count_ = 0;  // temporary files created so far
 };
 
 // The folder that holds the running program ("" when it cannot be found).

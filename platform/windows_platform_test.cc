@@ -178,30 +178,84 @@ TEST_F(WindowsFilesTest, WritesBytesAsTheyAreAndControlZOnlyToTextFiles) {
     file->WriteChar(bytes[4]);
     file->WriteBlock(bytes.data() + 5, bytes.size() - 5);
     EXPECT_TRUE(file->Close());
+    EXPECT_TRUE(file->Commit());
+    EXPECT_EQ(file->FailureReason(), "");
     EXPECT_EQ(dir_.ReadFile("OUT.DAT"),
               kind == FileKind::kText ? bytes + '\x1a' : bytes);
   }
-  // Unclosed, a file keeps what was written and gets no byte 26.
-  files_.Create("OPEN.TXT", FileKind::kText)->WriteText("kept");
-  EXPECT_EQ(dir_.ReadFile("OPEN.TXT"), "kept");
 }
 
 TEST_F(WindowsFilesTest, LargeOutputArrivesWholeAndInOrder) {
   std::string expected;
-  {
-    auto file = files_.Create("BIG.LST", FileKind::kBinary);
-    ASSERT_NE(file, nullptr);
-    for (int i = 0; i < 20000; ++i) {
-      const std::string line = "line " + std::to_string(i) + "\r\n";
-      file->WriteText(line);
-      expected += line;
-    }
-    const std::string block(200000, 'b');
-    file->WriteBlock(block.data(), block.size());
-    expected += block;
-    EXPECT_TRUE(file->Close());
+  auto file = files_.Create("BIG.LST", FileKind::kBinary);
+  ASSERT_NE(file, nullptr);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i) + "\r\n";
+    file->WriteText(line);
+    expected += line;
   }
+  const std::string block(200000, 'b');
+  file->WriteBlock(block.data(), block.size());
+  expected += block;
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
   EXPECT_EQ(dir_.ReadFile("BIG.LST"), expected);
+}
+
+TEST_F(WindowsFilesTest, OutputTakesItsNameOnlyAtCommit) {
+  dir_.WriteFile("PROG.LST", "old listing");
+  // Unclosed, or closed but not committed: the old file stays and
+  // no temporary file is left.
+  for (const int stage : {0, 1}) {
+    auto file = files_.Create("PROG.LST", FileKind::kText);
+    ASSERT_NE(file, nullptr);
+    file->WriteText("new");
+    EXPECT_EQ(dir_.ReadFile("PROG.LST"), "old listing");
+    if (stage == 1) {
+      EXPECT_TRUE(file->Close());
+    }
+    file.reset();
+    EXPECT_EQ(dir_.ReadFile("PROG.LST"), "old listing");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"PROG.LST"}));
+  }
+  auto file = files_.Create("PROG.LST", FileKind::kText);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->Commit());  // not closed yet
+  file->WriteText("new");
+  EXPECT_TRUE(file->Close());
+  EXPECT_FALSE(file->Close());
+  EXPECT_TRUE(file->Commit());
+  EXPECT_FALSE(file->Commit());
+  EXPECT_EQ(dir_.ReadFile("PROG.LST"), "new\x1a");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"PROG.LST"}));
+  // A new name appears only at the commit as well.
+  auto fresh = files_.Create("NEW.S", FileKind::kText);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(dir_.Exists("NEW.S"));
+  EXPECT_TRUE(fresh->Close());
+  EXPECT_TRUE(fresh->Commit());
+  EXPECT_EQ(dir_.ReadFile("NEW.S"), "\x1a");
+}
+
+TEST_F(WindowsFilesTest, ReadOnlyFileIsNotReplaced) {
+  dir_.WriteFile("PROG.S", "kept");
+  ASSERT_TRUE(::SetFileAttributesA(dir_.PathOf("PROG.S").c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(files_.Create("PROG.S", FileKind::kText), nullptr);
+  EXPECT_EQ(dir_.ReadFile("PROG.S"), "kept");
+  ::SetFileAttributesA(dir_.PathOf("PROG.S").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsFilesTest, CommitFailureNamesTheReasonAndLeavesNoTemporaryFile) {
+  // The final name turns into a folder before the commit: the move fails.
+  auto file = files_.Create("PROG.LST", FileKind::kText);
+  ASSERT_NE(file, nullptr);
+  std::filesystem::create_directories(dir_.PathOf("PROG.LST"));
+  EXPECT_TRUE(file->Close());
+  EXPECT_FALSE(file->Commit());
+  EXPECT_NE(file->FailureReason(), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.PathOf("PROG.LST")));
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 TEST_F(WindowsFilesTest, NamesMatchInAnyCaseWhenOpened) {
@@ -219,9 +273,17 @@ TEST_F(WindowsFilesTest, OpensOnlyDiskFiles) {
   for (const std::string_view name : names) {
     EXPECT_EQ(files_.Open(name), nullptr) << name;
   }
-  EXPECT_EQ(files_.Create("NUL", FileKind::kText), nullptr);
   EXPECT_EQ(files_.Create("FOLDER", FileKind::kText), nullptr);
   EXPECT_EQ(files_.Create("*.LST", FileKind::kText), nullptr);
+}
+
+TEST_F(WindowsFilesTest, DeviceIsWrittenDirectly) {
+  auto device = files_.Create("NUL", FileKind::kText);
+  ASSERT_NE(device, nullptr);
+  device->WriteText("gone");
+  EXPECT_TRUE(device->Close());
+  EXPECT_TRUE(device->Commit());
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 TEST_F(WindowsFilesTest, CreateReplacesOnlyAFileOfExactlyItsName) {
@@ -230,6 +292,7 @@ TEST_F(WindowsFilesTest, CreateReplacesOnlyAFileOfExactlyItsName) {
   ASSERT_NE(listing, nullptr);
   listing->WriteText("new");
   EXPECT_TRUE(listing->Close());
+  EXPECT_TRUE(listing->Commit());
   EXPECT_EQ(dir_.ReadFile("PROG.LST"), "new");
   // A GNU as source prog.s is the same file as PROG.S here, and not this
   // program's output: it is left alone and the create fails.
@@ -242,6 +305,7 @@ TEST_F(WindowsFilesTest, CreateReplacesOnlyAFileOfExactlyItsName) {
   auto in_folder = files_.Create("OUT\\X.S", FileKind::kBinary);
   ASSERT_NE(in_folder, nullptr);
   EXPECT_TRUE(in_folder->Close());
+  EXPECT_TRUE(in_folder->Commit());
   EXPECT_TRUE(dir_.Exists("Out/X.S"));
   EXPECT_EQ(files_.Create("NOFOLDER\\X.S", FileKind::kBinary), nullptr);
 }
@@ -275,7 +339,11 @@ TEST_F(WindowsFilesTest, SameFileSeesThroughCaseAndDrives) {
   EXPECT_TRUE(files_.SameFile("A:TABLE.DAT", "PROGDIR\\table.dat"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "OTHER.ASM"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "PROG.LST"));
-  EXPECT_FALSE(files_.SameFile("MISSING.ASM", "MISSING.ASM"));
+  EXPECT_FALSE(files_.SameFile("PROG.LST", "PROG.ASM"));
+  // Neither exists yet: the same place is the same file.
+  EXPECT_TRUE(files_.SameFile("NEW.LST", "new.lst"));
+  EXPECT_TRUE(files_.SameFile("A:NEW.S", "PROGDIR/NEW.S"));
+  EXPECT_FALSE(files_.SameFile("NEW.LST", "NEW.S"));
 }
 
 TEST(WindowsProgramDirectory, IsTheFolderOfTheRunningProgram) {
