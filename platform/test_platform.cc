@@ -240,9 +240,16 @@ TempDir::TempDir() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   std::random_device seed;
   std::mt19937_64 random(seed());
+  // Six letters or digits, as mkdtemp would pick: the path stays as short,
+  // and tools that print it (srec_info) do not wrap their lines.
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kRandomLetters = 6;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path candidate =
-        base / ("vasko-test-" + std::to_string(random()));
+    std::string name = "vasko-test-";
+    for (int i = 0; i < kRandomLetters; ++i) {
+      name.push_back(kLetters[random() % kLetters.size()]);
+    }
+    const std::filesystem::path candidate = base / name;
     std::error_code error;
     if (std::filesystem::create_directory(candidate, error)) {
       std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
