@@ -199,11 +199,16 @@ class BufferedInputFile final : public InputFile {
   std::string reason_;   // the system's words for that failure
 };
 
-// Written through a buffer; the handle gives it its name at Commit.
+// Written through a buffer, which Reserve hands out; the handle gives the
+// file its name at Commit.
 class BufferedOutputFile final : public OutputFile {
  public:
   BufferedOutputFile(std::unique_ptr<RawFile> file, FileKind kind)
-      : file_(std::move(file)), kind_(kind), buffer_(kFileBufferBytes) {}
+      : file_(std::move(file)), kind_(kind), buffer_(kFileBufferBytes) {
+    static_assert(kFileBufferBytes >= kMaxReserve);
+    next_ = buffer_.data();
+    end_ = buffer_.data() + buffer_.size();
+  }
   ~BufferedOutputFile() override {
     if (file_ != nullptr && !closed_ && file_->Direct()) FlushBuffer();
   }
@@ -211,33 +216,33 @@ class BufferedOutputFile final : public OutputFile {
   BufferedOutputFile& operator=(const BufferedOutputFile&) = delete;
 
   void WriteChar(char c) override {
-    if (file_ == nullptr || closed_) return;
-    if (used_ == buffer_.size()) FlushBuffer();
-    buffer_[used_++] = c;
+    if (!Open()) return;
+    if (next_ == end_) FlushBuffer();
+    *next_++ = c;
   }
 
   void WriteBlock(const void* data, std::size_t count) override {
-    if (file_ == nullptr || closed_ || count == 0)
-      return;  // data may be
-               // no pointer
+    if (!Open() || count == 0) return;  // data may be no pointer at all
     const auto* bytes = static_cast<const char*>(data);
-    if (used_ + count > buffer_.size()) {
+    if (count > static_cast<std::size_t>(end_ - next_)) {
       FlushBuffer();
       if (count > buffer_.size()) {
         if (!failed_ && !file_->WriteAll(bytes, count)) Fail();
         return;
       }
     }
-    std::memcpy(buffer_.data() + used_, bytes, count);
-    used_ += count;
+    std::memcpy(next_, bytes, count);
+    next_ += count;
   }
 
   bool Close() override {
-    if (file_ == nullptr || closed_) return false;
+    if (!Open()) return false;
     if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
     FlushBuffer();
     if (!file_->Close()) Fail();
     closed_ = true;
+    // What is reserved from now on goes to WriteBlock, which drops it.
+    next_ = end_ = nullptr;
     if (failed_) file_.reset();  // discarded
     return !failed_;
   }
@@ -253,6 +258,14 @@ class BufferedOutputFile final : public OutputFile {
   std::string FailureReason() const override { return reason_; }
 
  private:
+  bool Open() const { return file_ != nullptr && !closed_; }
+
+  char* MakeRoom(std::size_t count) override {
+    if (!Open()) return OutputFile::MakeRoom(count);
+    FlushBuffer();
+    return next_;
+  }
+
   void Fail() {
     if (failed_) return;
     failed_ = true;
@@ -260,15 +273,17 @@ class BufferedOutputFile final : public OutputFile {
   }
 
   void FlushBuffer() {
-    if (used_ == 0) return;
-    if (!failed_ && !file_->WriteAll(buffer_.data(), used_)) Fail();
-    used_ = 0;
+    if (next_ == nullptr) return;
+    const auto used = static_cast<std::size_t>(next_ - buffer_.data());
+    if (used == 0) return;
+    if (!failed_ && !file_->WriteAll(buffer_.data(), used)) Fail();
+    next_ = buffer_.data();
   }
 
   std::unique_ptr<RawFile> file_;  // nullptr once committed or discarded
   FileKind kind_;
-  std::vector<char> buffer_;  // a fixed block; the first used_ bytes wait
-  std::size_t used_ = 0;
+  // A fixed block; the bytes before next_ wait, end_ is its end.
+  std::vector<char> buffer_;
   bool closed_ = false;
   bool failed_ = false;  // a write, the close or the commit failed
   std::string reason_;   // the system's words for that failure

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -200,6 +201,28 @@ TEST_F(WindowsFilesTest, LargeOutputArrivesWholeAndInOrder) {
   EXPECT_TRUE(file->Close());
   EXPECT_TRUE(file->Commit());
   EXPECT_EQ(dir_.ReadFile("BIG.LST"), expected);
+}
+
+// Bytes formed in reserved room arrive in order with those written, across
+// buffer flushes; nothing reserved reaches a closed file.
+TEST_F(WindowsFilesTest, ReservedRoomWritesWhatIsFormedThere) {
+  auto file = files_.Create("ROOM.S", FileKind::kBinary);
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string piece = "L" + std::to_string(i);
+    char* room = file->Reserve(OutputFile::kMaxReserve);
+    std::memcpy(room, piece.data(), piece.size());
+    room[piece.size()] = '#';  // scratch past what is kept
+    file->Advance(piece.size());
+    file->WriteChar(',');
+    expected += piece + ",";
+  }
+  EXPECT_TRUE(file->Close());
+  std::memcpy(file->Reserve(3), "XYZ", 3);
+  file->Advance(3);
+  EXPECT_TRUE(file->Commit());
+  EXPECT_EQ(dir_.ReadFile("ROOM.S"), expected);
 }
 
 TEST_F(WindowsFilesTest, OutputTakesItsNameOnlyAtCommit) {

@@ -8,7 +8,11 @@
 #
 # Also refused: an include that does not name its header by its path from
 # the top of the tree (the only include directory), and a source file under
-# assembler/ in a directory that is not a listed layer. Files outside the
+# assembler/ in a directory that is not a listed layer. Only platform/ knows
+# the machine: no other layer includes a machine's own header (windows.h,
+# unistd.h, ...) or one of the platform's implementations
+# (platform/posix_platform.h, platform/windows_platform.h), which they reach
+# through platform/native_platform.h. Files outside the
 # layers (tests/, bench/, fuzz/) stand above all of them and are not checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +69,10 @@ else
   }
 fi
 
+# The headers of a machine rather than of the language.
+machine_headers='windows\.h|conio\.h|io\.h|direct\.h|unistd\.h|termios\.h'
+machine_headers+='|fcntl\.h|dirent\.h|poll\.h|signal\.h|sys/.*'
+
 status=0
 fail() {
   echo "check_layers: $*" >&2
@@ -79,7 +87,18 @@ while IFS= read -r file; do
       fail "$file: $(dirname "$file") is not a listed layer"
     continue
   fi
+  if [[ $own != platform ]]; then
+    while IFS= read -r machine; do
+      fail "$file: includes <$machine>; only platform/ reaches the machine"
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file" |
+             grep -E "^($machine_headers)$" || true)
+  fi
   while IFS= read -r included; do
+    if [[ $own != platform && $included == platform/*_platform.h &&
+          $included != platform/native_platform.h &&
+          $included != platform/test_platform.h ]]; then
+      fail "$file: includes $included; name platform/native_platform.h"
+    fi
     if [[ ! -f $included ]]; then
       # A header of the tree named another way (relative to the file).
       if [[ $included == *..* || -f $(dirname "$file")/$included ]]; then

@@ -3,7 +3,8 @@
 # compiler and CMake, GoogleTest and Google Benchmark, the m68k binutils,
 # srecord and qemu-user (the examples and oracle tests), groff and man-db
 # (the manual page tests), clang and its runtimes (the fuzzer), clang-format
-# and clang-tidy (the layout and naming check). Does nothing
+# and clang-tidy (the layout and naming check), MinGW-w64 and Wine (the
+# Windows build and its tests). Does nothing
 # when all of them are present; otherwise it must run as root.
 # The editor tests need vim, node and npm, and the npm packages of
 # editors/textmate/test/package.json, which go into that folder.
@@ -12,6 +13,11 @@ set -eu
 packages="cmake g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
 binutils-m68k-linux-gnu srecord qemu-user groff-base man-db
 clang libclang-rt-14-dev clang-format clang-tidy"
+
+# The Windows build and its tests under Wine (tools/test_windows.sh): the
+# MinGW-w64 cross compiler with the posix threads model and the 64-bit Wine
+# (googletest, above, gives the GoogleTest sources it compiles).
+packages="$packages g++-mingw-w64-x86-64-posix wine64"
 
 # The editor tests: each tool's package only when the command is missing, as
 # another build of it serves as well (vim-nox; a Node.js of another source).
