@@ -166,10 +166,8 @@ bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
 void CodeGenerator::Classify(const SourceFields& fields) {
   state_.Src.column = line_.SrcColumn;
   state_.Dst.column = line_.DstColumn;
-  state_.Src =
-      classifier_.ClassifyOperand(fields.SrcOperand, fields.Src, state_.Src);
-  state_.Dst =
-      classifier_.ClassifyOperand(fields.DstOperand, fields.Dst, state_.Dst);
+  classifier_.ClassifyOperand(fields.SrcOperand, fields.Src, state_.Src);
+  classifier_.ClassifyOperand(fields.DstOperand, fields.Dst, state_.Dst);
 }
 
 LongHex CodeGenerator::OrgPassOne(const OperandText& src,

@@ -67,94 +67,105 @@ ErrorCode IndirectRegister(char first, char second, std::uint16_t& reg) {
   return ErrorCode::kAddressMode;
 }
 
-}  // namespace
+// One classification: the operand as the steps read it (the text as
+// received, its shape, the text with the absolute-size suffix cut off) and
+// the record they fill. The steps run in the order of Classify; each returns
+// whether it settled the operand.
+class Classification {
+ public:
+  Classification(Evaluator& evaluator, bool pass_two, ErrorSink& errors,
+                 std::string_view text, const FieldShape& measured,
+                 OperandInfo& op)
+      : evaluator_(evaluator),
+        pass_two_(pass_two),
+        errors_(errors),
+        text_(text),
+        measured_(measured),
+        cut_(text.substr(0, measured.cut)),
+        op_(op) {}
 
-// The operand as the steps read it: the text as received, its shape, and
-// the text with the absolute-size suffix cut off.
-struct OperandClassifier::Shape {
-  std::string_view text;
-  FieldShape measured;
-  std::string_view cut;
+  void Classify() {
+    if (Immediate() || Register() || Indirect() || BaseRegister() ||
+        RegisterList()) {
+      return;
+    }
+    Absolute();
+  }
 
-  // The length as received: a suffix cut does not shorten it, so D0.W is no
-  // register.
-  std::size_t Length() const { return measured.length; }
+ private:
   // The fixed positions of the register tests: the characters as received,
   // only the "." of a suffix read as the terminator.
   char At(std::size_t i) const {
-    return i < measured.length && i != cut.size() ? text[i] : '\0';
+    return i < measured_.length && i != cut_.size() ? text_[i] : '\0';
   }
+  // The length as received: a suffix cut does not shorten it, so D0.W is no
+  // register.
+  std::size_t Length() const { return measured_.length; }
+  LongHex Evaluate(std::string_view text) {
+    return pass_two_ ? evaluator_.Evaluate(text) : op_.value;
+  }
+  // op becomes kNoOperand, with the error reported at its column.
+  void Fail(ErrorCode code) {
+    op_.mode = OperandMode::kNoOperand;
+    errors_.ReportError(op_.column, code);
+  }
+
+  bool Immediate();
+  bool Register();
+  bool Indirect();
+  bool BaseRegister();
+  bool RegisterList();
+  void Absolute();
+
+  Evaluator& evaluator_;
+  const bool pass_two_;
+  ErrorSink& errors_;
+  const std::string_view text_;
+  const FieldShape measured_;
+  const std::string_view cut_;
+  OperandInfo& op_;
 };
-
-OperandClassifier::OperandClassifier(Evaluator& evaluator,
-                                     const PassState& pass, ErrorSink& errors)
-    : evaluator_(evaluator), pass_(pass), errors_(errors) {}
-
-OperandInfo OperandClassifier::ClassifyOperand(std::string_view text,
-                                               OperandInfo op) {
-  return ClassifyOperand(text, MeasureShape(text), op);
-}
-
-OperandInfo OperandClassifier::ClassifyOperand(std::string_view text,
-                                               const FieldShape& measured,
-                                               OperandInfo op) {
-  op.mode = OperandMode::kNoOperand;
-  op.indexKind = kIndexNone;
-  if (measured.length == 0) return op;
-  const Shape shape{text, measured, text.substr(0, measured.cut)};
-  if (Immediate(shape, op) || Register(shape, op) || Indirect(shape, op) ||
-      BaseRegister(shape, op) || RegisterList(shape, op)) {
-    return op;
-  }
-  Absolute(shape, op);
-  return op;
-}
-
-void OperandClassifier::Fail(OperandInfo& op, ErrorCode code) {
-  op.mode = OperandMode::kNoOperand;
-  errors_.ReportError(op.column, code);
-}
 
 // #expr: everything after the "#" up to the suffix. The data has the
 // instruction's size, so a suffix is an error; a "." inside a character
 // constant still cuts the text, as in '.', but is no suffix.
-bool OperandClassifier::Immediate(const Shape& shape, OperandInfo& op) {
-  if (shape.At(0) != '#') return false;
-  if (pass_.PassTwo) op.value = evaluator_.Evaluate(shape.cut.substr(1));
-  op.mode = OperandMode::kImmediate;
-  const bool suffixed = shape.measured.cut < shape.measured.length;
-  const auto quotes = std::count(shape.cut.begin(), shape.cut.end(), '\'');
-  if (suffixed && quotes % 2 == 0) Fail(op, ErrorCode::kOperandSize);
+bool Classification::Immediate() {
+  if (At(0) != '#') return false;
+  op_.value = Evaluate(cut_.substr(1));
+  op_.mode = OperandMode::kImmediate;
+  const bool suffixed = measured_.cut < measured_.length;
+  const auto quotes = std::count(cut_.begin(), cut_.end(), '\'');
+  if (suffixed && quotes % 2 == 0) Fail(ErrorCode::kOperandSize);
   return true;
 }
 
 // Dn, An, SP, SR, CCR, USP: the whole operand as received.
-bool OperandClassifier::Register(const Shape& shape, OperandInfo& op) {
-  const char c0 = shape.At(0);
-  const char c1 = shape.At(1);
-  if (shape.Length() == 2) {
+bool Classification::Register() {
+  const char c0 = At(0);
+  const char c1 = At(1);
+  if (Length() == 2) {
     if (c0 == 'S' && c1 == 'R') {
-      op.mode = OperandMode::kStatusReg;
+      op_.mode = OperandMode::kStatusReg;
       return true;
     }
     if (c0 == 'S' && c1 == 'P') {
-      op.mode = OperandMode::kAddrReg;
-      op.reg = kStackPointer;
+      op_.mode = OperandMode::kAddrReg;
+      op_.reg = kStackPointer;
       return true;
     }
     if ((c0 == 'A' || c0 == 'D') && IsRegisterDigit(c1)) {
-      op.mode = c0 == 'A' ? OperandMode::kAddrReg : OperandMode::kDataReg;
-      op.reg = static_cast<std::uint16_t>(c1 - '0');
+      op_.mode = c0 == 'A' ? OperandMode::kAddrReg : OperandMode::kDataReg;
+      op_.reg = static_cast<std::uint16_t>(c1 - '0');
       return true;
     }
   }
-  if (shape.Length() == 3) {
-    if (shape.cut == "CCR") {
-      op.mode = OperandMode::kCondCodeReg;
+  if (Length() == 3) {
+    if (cut_ == "CCR") {
+      op_.mode = OperandMode::kCondCodeReg;
       return true;
     }
-    if (shape.cut == "USP") {
-      op.mode = OperandMode::kUserStackPtr;
+    if (cut_ == "USP") {
+      op_.mode = OperandMode::kUserStackPtr;
       return true;
     }
   }
@@ -162,43 +173,39 @@ bool OperandClassifier::Register(const Shape& shape, OperandInfo& op) {
 }
 
 // (An), (An)+ and -(An), by their length and the places of their marks.
-bool OperandClassifier::Indirect(const Shape& shape, OperandInfo& op) {
-  const std::size_t len = shape.Length();
-  const char c0 = shape.At(0);
-  const char c1 = shape.At(1);
-  const char c2 = shape.At(2);
-  const char c3 = shape.At(3);
-  const char c4 = shape.At(4);
+bool Classification::Indirect() {
+  const std::size_t len = Length();
   char first = '\0';
   char second = '\0';
-  if (len == 4 && c0 == '(' && c3 == ')') {
-    op.mode = OperandMode::kAddrIndirect;
-    first = c1;
-    second = c2;
-  } else if (len == 5 && c0 == '(' && c3 == ')' && c4 == '+') {
-    op.mode = OperandMode::kPostIncrement;
-    first = c1;
-    second = c2;
-  } else if (len == 5 && c0 == '-' && c1 == '(' && c4 == ')') {
-    op.mode = OperandMode::kPreDecrement;
-    first = c2;
-    second = c3;
+  if (len == 4 && At(0) == '(' && At(3) == ')') {
+    op_.mode = OperandMode::kAddrIndirect;
+    first = At(1);
+    second = At(2);
+  } else if (len == 5 && At(0) == '(' && At(3) == ')' && At(4) == '+') {
+    op_.mode = OperandMode::kPostIncrement;
+    first = At(1);
+    second = At(2);
+  } else if (len == 5 && At(0) == '-' && At(1) == '(' && At(4) == ')') {
+    op_.mode = OperandMode::kPreDecrement;
+    first = At(2);
+    second = At(3);
   } else {
     return false;
   }
-  const ErrorCode error = IndirectRegister(first, second, op.reg);
-  if (error != ErrorCode::kUnspecified) Fail(op, error);
+  const ErrorCode error = IndirectRegister(first, second, op_.reg);
+  if (error != ErrorCode::kUnspecified) Fail(error);
   return true;
 }
 
 // d(An), d(PC), d(An,Xn) and d(PC,Xn): a displacement before the first "("
 // that does not end in "+", then the base register and any index register.
-bool OperandClassifier::BaseRegister(const Shape& shape, OperandInfo& op) {
-  const std::string_view cut = shape.cut;
-  const std::size_t paren = shape.measured.paren;
-  if (paren >= cut.size() || paren == 0 || cut[paren - 1] == '+') return false;
-  if (pass_.PassTwo) op.value = evaluator_.Evaluate(cut.substr(0, paren));
-  const std::string_view part = cut.substr(paren);
+bool Classification::BaseRegister() {
+  const std::size_t paren = measured_.paren;
+  if (paren >= cut_.size() || paren == 0 || cut_[paren - 1] == '+') {
+    return false;
+  }
+  op_.value = Evaluate(cut_.substr(0, paren));
+  const std::string_view part = cut_.substr(paren);
   // The base register: the second and third characters of the part.
   const char first = CharAt(part, 1);
   const char second = CharAt(part, 2);
@@ -210,32 +217,32 @@ bool OperandClassifier::BaseRegister(const Shape& shape, OperandInfo& op) {
     // the comma) is not looked at. It must end with ")".
     std::string_view index = part.substr(kPlainRegisterPart);
     if (index.back() != ')') {
-      Fail(op, ErrorCode::kAddressMode);
+      Fail(ErrorCode::kAddressMode);
       return true;
     }
     index.remove_suffix(1);
     const SizeSuffix suffix = FindSizeSuffix(index.data(), index.size());
-    op.indexSize = suffix.size;
-    if (op.indexSize == kByteSize ||
+    op_.indexSize = suffix.size;
+    if (op_.indexSize == kByteSize ||
         !SuffixIsOneOf(index, suffix.cut, index.size(), "WL")) {
-      Fail(op, ErrorCode::kOperandSize);
+      Fail(ErrorCode::kOperandSize);
       return true;
     }
     index = index.substr(0, suffix.cut);
     const char x0 = CharAt(index, 0);
     const char x1 = CharAt(index, 1);
     if (x0 == 'S' && x1 == 'P') {
-      op.indexKind = kIndexAddress;
-      op.indexReg = kStackPointer;
+      op_.indexKind = kIndexAddress;
+      op_.indexReg = kStackPointer;
     } else if (x0 == 'A' || x0 == 'D') {
       if (!IsRegisterDigit(x1)) {
-        Fail(op, ErrorCode::kOperandSize);
+        Fail(ErrorCode::kOperandSize);
         return true;
       }
-      op.indexKind = x0 == 'A' ? kIndexAddress : kIndexData;
-      op.indexReg = static_cast<std::uint16_t>(x1 - '0');
+      op_.indexKind = x0 == 'A' ? kIndexAddress : kIndexData;
+      op_.indexReg = static_cast<std::uint16_t>(x1 - '0');
     } else {
-      Fail(op, ErrorCode::kAddressMode);
+      Fail(ErrorCode::kAddressMode);
       return true;
     }
     with_pc = OperandMode::kPcIndexed;
@@ -244,36 +251,55 @@ bool OperandClassifier::BaseRegister(const Shape& shape, OperandInfo& op) {
 
   std::uint16_t reg = 0;
   switch (NameRegister(first, second, reg)) {
-    case RegisterName::kProgramCounter: op.mode = with_pc; break;
+    case RegisterName::kProgramCounter: op_.mode = with_pc; break;
     case RegisterName::kNumbered:
     case RegisterName::kStack:
-      op.mode = with_an;
-      op.reg = reg;
+      op_.mode = with_an;
+      op_.reg = reg;
       break;
-    case RegisterName::kBadNumber: Fail(op, ErrorCode::kOperandSize); break;
-    case RegisterName::kOther: Fail(op, ErrorCode::kAddressMode); break;
+    case RegisterName::kBadNumber: Fail(ErrorCode::kOperandSize); break;
+    case RegisterName::kOther: Fail(ErrorCode::kAddressMode); break;
   }
   return true;
 }
 
 // MOVEM's registers joined by "/" and "-"; never evaluated.
-bool OperandClassifier::RegisterList(const Shape& shape, OperandInfo& op) {
-  if (!IsRegisterListText(shape.cut)) return false;
-  op.mode = OperandMode::kRegisterList;
+bool Classification::RegisterList() {
+  if (!IsRegisterListText(cut_)) return false;
+  op_.mode = OperandMode::kRegisterList;
   return true;
 }
 
 // Whatever is left is an address: short only by a ".W" or ".S" suffix.
-void OperandClassifier::Absolute(const Shape& shape, OperandInfo& op) {
-  if (pass_.PassTwo) op.value = evaluator_.Evaluate(shape.cut);
-  op.mode = SuffixMakesShort(shape.text, shape.measured)
-                ? OperandMode::kAbsShort
-                : OperandMode::kAbsLong;
+void Classification::Absolute() {
+  op_.value = Evaluate(cut_);
+  op_.mode = SuffixMakesShort(text_, measured_) ? OperandMode::kAbsShort
+                                                : OperandMode::kAbsLong;
   // A suffix that names no size is no address size.
-  if (!SuffixIsOneOf(shape.text, shape.measured.cut, shape.measured.length,
-                     "WSL")) {
-    Fail(op, ErrorCode::kOperandSize);
+  if (!SuffixIsOneOf(text_, measured_.cut, measured_.length, "WSL")) {
+    Fail(ErrorCode::kOperandSize);
   }
+}
+
+}  // namespace
+
+OperandClassifier::OperandClassifier(Evaluator& evaluator,
+                                     const PassState& pass, ErrorSink& errors)
+    : evaluator_(evaluator), pass_(pass), errors_(errors) {}
+
+void OperandClassifier::ClassifyOperand(std::string_view text,
+                                        OperandInfo& op) {
+  ClassifyOperand(text, MeasureShape(text), op);
+}
+
+void OperandClassifier::ClassifyOperand(std::string_view text,
+                                        const FieldShape& measured,
+                                        OperandInfo& op) {
+  op.mode = OperandMode::kNoOperand;
+  op.indexKind = kIndexNone;
+  if (measured.length == 0) return;
+  Classification(evaluator_, pass_.PassTwo, errors_, text, measured, op)
+      .Classify();
 }
 
 }  // namespace vasko

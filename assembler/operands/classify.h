@@ -21,43 +21,31 @@ class OperandClassifier {
   OperandClassifier(Evaluator& evaluator, const PassState& pass,
                     ErrorSink& errors);
 
-  // The operand's mode and the fields that mode uses (value in pass 2
-  // only). op is the record this one replaces, with the column set: mode
-  // and indexKind are reset, the fields the mode does not use keep what op
-  // held (the encoder of a refused line may still read them). Errors are
-  // reported at op.column and give kNoOperand. The text ends at a zero
-  // character or the end of the view, at most 20 characters are read, and
-  // it is not changed.
-  OperandInfo ClassifyOperand(std::string_view text, OperandInfo op);
+  // Updates op, the record of the operand's place, with its column set:
+  // mode and indexKind are reset, then the mode found and the fields it uses
+  // are set (value in pass 2 only); the fields the mode does not use keep
+  // what they held, as the encoder of a refused line may still read them.
+  // An update in place, not a returned record: returning it costs about 5%
+  // of a run's instructions. Errors are reported at op.column and give
+  // kNoOperand. The text ends at a zero character or the end of the view,
+  // at most 20 characters are read, and it is not changed.
+  void ClassifyOperand(std::string_view text, OperandInfo& op);
   // An operand field as split, with what the split saw of it: the text is
   // not measured again, and an absent operand is settled at once.
-  OperandInfo ClassifyOperand(const OperandText& text, const FieldShape& shape,
-                              OperandInfo op) {
+  void ClassifyOperand(const OperandText& text, const FieldShape& shape,
+                       OperandInfo& op) {
     if (shape.length == 0) {
       op.mode = OperandMode::kNoOperand;
       op.indexKind = kIndexNone;
-      return op;
+      return;
     }
-    return ClassifyOperand(std::string_view(text.data(), shape.length), shape,
-                           op);
+    ClassifyOperand(std::string_view(text.data(), shape.length), shape, op);
   }
 
  private:
   // text is shape.length characters long.
-  OperandInfo ClassifyOperand(std::string_view text, const FieldShape& shape,
-                              OperandInfo op);
-  struct Shape;
-  // The steps of the classification, in the order they are tried; each
-  // returns whether it settled the operand.
-  bool Immediate(const Shape& shape, OperandInfo& op);
-  static bool Register(const Shape& shape, OperandInfo& op);
-  bool Indirect(const Shape& shape, OperandInfo& op);
-  bool BaseRegister(const Shape& shape, OperandInfo& op);
-  static bool RegisterList(const Shape& shape, OperandInfo& op);
-  void Absolute(const Shape& shape, OperandInfo& op);
-  // op becomes kNoOperand, with the error reported at its column.
-  void Fail(OperandInfo& op, ErrorCode code);
-
+  void ClassifyOperand(std::string_view text, const FieldShape& shape,
+                       OperandInfo& op);
   Evaluator& evaluator_;
   const PassState& pass_;
   ErrorSink& errors_;

@@ -180,7 +180,8 @@ class ClassifyTest : public ::testing::Test {
     op.indexReg = kKeptIndexReg;
     op.indexSize = kKeptIndexSize;
     op.indexKind = kIndexAddress;  // cleared on entry
-    return classifier_.ClassifyOperand(text, op);
+    classifier_.ClassifyOperand(text, op);
+    return op;
   }
 
   SymbolTable symbols_;
@@ -273,13 +274,12 @@ TEST_F(ClassifyTest, EvaluatesSymbolsInPassTwo) {
 }
 
 TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
-  OperandInfo previous;
-  previous.column = kOperandColumn;
-  previous.mode = M::kIndexed;
-  previous.indexKind = kIndexData;
-  previous.reg = kKeptReg;
-  const OperandInfo op =
-      classifier_.ClassifyOperand(OperandText{}, FieldShape{}, previous);
+  OperandInfo op;
+  op.column = kOperandColumn;
+  op.mode = M::kIndexed;
+  op.indexKind = kIndexData;
+  op.reg = kKeptReg;
+  classifier_.ClassifyOperand(OperandText{}, FieldShape{}, op);
   EXPECT_EQ(op.mode, M::kNoOperand);
   EXPECT_EQ(op.indexKind, kIndexNone);
   EXPECT_EQ(op.reg, kKeptReg);

@@ -63,9 +63,9 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
     }
 
     sink.reports.clear();
-    OperandInfo blank;
-    blank.column = kOperandColumn;
-    const OperandInfo op = classifier.ClassifyOperand(text, blank);
+    OperandInfo op;
+    op.column = kOperandColumn;
+    classifier.ClassifyOperand(text, op);
     EXPECT_LE(ModeNumber(op.mode), ModeNumber(OperandMode::kNoOperand));
     int operand_errors = 0;
     for (const ReportedError& e : sink.reports) {
