@@ -107,7 +107,7 @@ const CodeGenerator::PseudoOperation CodeGenerator::kPseudoOperations[] = {
 const CodeGenerator::PseudoOperation* CodeGenerator::FindPseudoOperation(
     const PackedMnemonic& name) {
   for (const PseudoOperation& pseudo : kPseudoOperations) {
-    if (pseudo.Name.head == name.head) return &pseudo;
+    if (pseudo.name.head == name.head) return &pseudo;
   }
   return nullptr;
 }
@@ -227,7 +227,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   Publish(location_counter);
   // An instruction's label takes the address before its alignment.
   const LongHex label_value =
-      pseudo ? (this->*pseudo->PassOne)(fields.SrcOperand, location_counter)
+      pseudo ? (this->*pseudo->pass_one)(fields.SrcOperand, location_counter)
              : location_counter;
   Publish(location_counter);
 
@@ -339,14 +339,14 @@ void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
                                         bool suffixed, bool suffix_names_size,
                                         const SourceFields& fields) {
   // END.W does not even end the source, which only a bare END does.
-  if (!suffix_names_size || (!pseudo.TakesSize && suffixed)) {
+  if (!suffix_names_size || (!pseudo.takes_size && suffixed)) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
-  if (pseudo.Operands == kOperandsIgnored) return;
-  if (pseudo.Operands < 1 && fields.SrcOperand[0] != '\0') {
+  if (pseudo.operands == kOperandsIgnored) return;
+  if (pseudo.operands < 1 && fields.SrcOperand[0] != '\0') {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandFormat);
   }
-  if (pseudo.Operands < 2 && fields.DstOperand[0] != '\0') {
+  if (pseudo.operands < 2 && fields.DstOperand[0] != '\0') {
     errors_.ReportError(line_.DstColumn, ErrorCode::kOperandFormat);
   }
 }
@@ -366,12 +366,12 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
   Publish(location_counter);
   if (pseudo) {
-    (this->*pseudo->PassTwo)(fields.SrcOperand, location_counter, code);
+    (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
     Publish(location_counter);
     CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.suffix_names_size,
                         fields);
   }
-  if (fields.Label[0] != '\0' && (!pseudo || pseudo->LabelIsAddress)) {
+  if (fields.Label[0] != '\0' && (!pseudo || pseudo->label_is_address)) {
     SymbolName name = fields.Label;
     name.back() = '\0';
     // A label that is not found stands for 0.

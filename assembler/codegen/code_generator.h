@@ -48,14 +48,15 @@ class CodeGenerator {
   // value), and its step in each pass. The pass-1 step returns the label's
   // value; both may move the location counter and set pass.Advance.
   struct PseudoOperation {
-    PackedMnemonic Name;
-    bool TakesSize;
-    int Operands;
-    bool LabelIsAddress;
-    LongHex (CodeGenerator::*PassOne)(const OperandText& src,
-                                      LongHex& location_counter);
-    void (CodeGenerator::*PassTwo)(const OperandText& src,
-                                   LongHex& location_counter, ObjectCode& code);
+    PackedMnemonic name;
+    bool takes_size;
+    int operands;
+    bool label_is_address;
+    LongHex (CodeGenerator::*pass_one)(const OperandText& src,
+                                       LongHex& location_counter);
+    void (CodeGenerator::*pass_two)(const OperandText& src,
+                                    LongHex& location_counter,
+                                    ObjectCode& code);
   };
   // END's operands are not read: a start address is allowed and ignored.
   static constexpr int kOperandsIgnored = -1;
