@@ -237,9 +237,9 @@ class Encoding {
           Report(op.column, ErrorCode::kOperandSize);
         }
         std::uint16_t brief = static_cast<std::uint16_t>(
-            (op.indexReg & kRegisterField) << kIndexRegShift);
-        if (op.indexKind == kIndexAddress) brief |= kIndexAddressBit;
-        if (op.indexSize == kSizeLong) brief |= kIndexLongBit;
+            (op.index_reg & kRegisterField) << kIndexRegShift);
+        if (op.index_kind == kIndexAddress) brief |= kIndexAddressBit;
+        if (op.index_size == kSizeLong) brief |= kIndexLongBit;
         const LongHex brief_hex(brief);
         // The high byte of the extension word names the index register;
         // the low byte keeps the displacement.

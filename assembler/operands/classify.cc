@@ -222,8 +222,8 @@ bool Classification::BaseRegister() {
     }
     index.remove_suffix(1);
     const SizeSuffix suffix = FindSizeSuffix(index.data(), index.size());
-    op_.indexSize = suffix.size;
-    if (op_.indexSize == kByteSize ||
+    op_.index_size = suffix.size;
+    if (op_.index_size == kByteSize ||
         !SuffixIsOneOf(index, suffix.cut, index.size(), "WL")) {
       Fail(ErrorCode::kOperandSize);
       return true;
@@ -232,15 +232,15 @@ bool Classification::BaseRegister() {
     const char x0 = CharAt(index, 0);
     const char x1 = CharAt(index, 1);
     if (x0 == 'S' && x1 == 'P') {
-      op_.indexKind = kIndexAddress;
-      op_.indexReg = kStackPointer;
+      op_.index_kind = kIndexAddress;
+      op_.index_reg = kStackPointer;
     } else if (x0 == 'A' || x0 == 'D') {
       if (!IsRegisterDigit(x1)) {
         Fail(ErrorCode::kOperandSize);
         return true;
       }
-      op_.indexKind = x0 == 'A' ? kIndexAddress : kIndexData;
-      op_.indexReg = static_cast<std::uint16_t>(x1 - '0');
+      op_.index_kind = x0 == 'A' ? kIndexAddress : kIndexData;
+      op_.index_reg = static_cast<std::uint16_t>(x1 - '0');
     } else {
       Fail(ErrorCode::kAddressMode);
       return true;
@@ -296,7 +296,7 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
                                         const FieldShape& measured,
                                         OperandInfo& op) {
   op.mode = OperandMode::kNoOperand;
-  op.indexKind = kIndexNone;
+  op.index_kind = kIndexNone;
   if (measured.length == 0) return;
   Classification(evaluator_, pass_.PassTwo, errors_, text, measured, op)
       .Classify();

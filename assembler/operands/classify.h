@@ -22,7 +22,7 @@ class OperandClassifier {
                     ErrorSink& errors);
 
   // Updates op, the record of the operand's place, with its column set:
-  // mode and indexKind are reset, then the mode found and the fields it uses
+  // mode and index_kind are reset, then the mode found and the fields it uses
   // are set (value in pass 2 only); the fields the mode does not use keep
   // what they held, as the encoder of a refused line may still read them.
   // An update in place, not a returned record: returning it costs about 5%
@@ -36,7 +36,7 @@ class OperandClassifier {
                        OperandInfo& op) {
     if (shape.length == 0) {
       op.mode = OperandMode::kNoOperand;
-      op.indexKind = kIndexNone;
+      op.index_kind = kIndexNone;
       return;
     }
     ClassifyOperand(std::string_view(text.data(), shape.length), shape, op);

@@ -31,9 +31,9 @@ struct ClassifyCase {
   std::string_view text;
   OperandMode mode;
   std::uint16_t reg = kKeptReg;
-  std::uint8_t indexKind = kIndexNone;
-  std::uint16_t indexReg = kKeptIndexReg;
-  std::uint8_t indexSize = kKeptIndexSize;
+  std::uint8_t index_kind = kIndexNone;
+  std::uint16_t index_reg = kKeptIndexReg;
+  std::uint8_t index_size = kKeptIndexSize;
   std::uint32_t value = kKeptValue;  // in pass 2
   ErrorCode error = kNone;           // at the operand's column
   int undefined = 0;                 // "Undefined Symbol" reports in pass 2
@@ -86,40 +86,40 @@ const ClassifyCase kCases[] = {
     {.text = "4(A", .mode = M::kNoOperand, .value = 4,
      .error = E::kOperandSize},
     // Index forms.
-    {.text = "$20(PC,D0)", .mode = M::kPcIndexed, .indexKind = kIndexData,
-     .indexReg = 0, .indexSize = 2, .value = 0x20},
+    {.text = "$20(PC,D0)", .mode = M::kPcIndexed, .index_kind = kIndexData,
+     .index_reg = 0, .index_size = 2, .value = 0x20},
     {.text = "8(A0,A1.L)", .mode = M::kIndexed, .reg = 0,
-     .indexKind = kIndexAddress, .indexReg = 1, .indexSize = 4, .value = 8},
+     .index_kind = kIndexAddress, .index_reg = 1, .index_size = 4, .value = 8},
     {.text = "4(A0,D1.W)", .mode = M::kIndexed, .reg = 0,
-     .indexKind = kIndexData, .indexReg = 1, .indexSize = 2, .value = 4},
+     .index_kind = kIndexData, .index_reg = 1, .index_size = 2, .value = 4},
     {.text = "8(SP,SP)", .mode = M::kIndexed, .reg = 7,
-     .indexKind = kIndexAddress, .indexReg = 7, .indexSize = 2, .value = 8},
+     .index_kind = kIndexAddress, .index_reg = 7, .index_size = 2, .value = 8},
     {.text = "8(A0;D7)", .mode = M::kIndexed, .reg = 0,
-     .indexKind = kIndexData, .indexReg = 7, .indexSize = 2, .value = 8},
-    {.text = "4(A0,D1.Q)", .mode = M::kNoOperand, .indexSize = 2,
+     .index_kind = kIndexData, .index_reg = 7, .index_size = 2, .value = 8},
+    {.text = "4(A0,D1.Q)", .mode = M::kNoOperand, .index_size = 2,
      .value = 4, .error = E::kOperandSize},
-    {.text = "4(A0,D1.)", .mode = M::kNoOperand, .indexSize = 2, .value = 4,
+    {.text = "4(A0,D1.)", .mode = M::kNoOperand, .index_size = 2, .value = 4,
      .error = E::kOperandSize},
-    {.text = "4(A0,D1.WL)", .mode = M::kNoOperand, .indexSize = 2,
+    {.text = "4(A0,D1.WL)", .mode = M::kNoOperand, .index_size = 2,
      .value = 4, .error = E::kOperandSize},
-    {.text = "8(A0,D1.B)", .mode = M::kNoOperand, .indexSize = 1, .value = 8,
+    {.text = "8(A0,D1.B)", .mode = M::kNoOperand, .index_size = 1, .value = 8,
      .error = E::kOperandSize},
-    {.text = "8(A0,D1.S)", .mode = M::kNoOperand, .indexSize = 1, .value = 8,
+    {.text = "8(A0,D1.S)", .mode = M::kNoOperand, .index_size = 1, .value = 8,
      .error = E::kOperandSize},
-    {.text = "8(A0,D9)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+    {.text = "8(A0,D9)", .mode = M::kNoOperand, .index_size = 2, .value = 8,
      .error = E::kOperandSize},
-    {.text = "8(A0,A8)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+    {.text = "8(A0,A8)", .mode = M::kNoOperand, .index_size = 2, .value = 8,
      .error = E::kOperandSize},
-    {.text = "8(A0,D)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+    {.text = "8(A0,D)", .mode = M::kNoOperand, .index_size = 2, .value = 8,
      .error = E::kOperandSize},
-    {.text = "8(A0,X1)", .mode = M::kNoOperand, .indexSize = 2, .value = 8,
+    {.text = "8(A0,X1)", .mode = M::kNoOperand, .index_size = 2, .value = 8,
      .error = E::kAddressMode},
     {.text = "8(A0,D1", .mode = M::kNoOperand, .value = 8,
      .error = E::kAddressMode},
-    {.text = "8(A9,D1)", .mode = M::kNoOperand, .indexKind = kIndexData,
-     .indexReg = 1, .indexSize = 2, .value = 8, .error = E::kOperandSize},
-    {.text = "8(D0,D1)", .mode = M::kNoOperand, .indexKind = kIndexData,
-     .indexReg = 1, .indexSize = 2, .value = 8, .error = E::kAddressMode},
+    {.text = "8(A9,D1)", .mode = M::kNoOperand, .index_kind = kIndexData,
+     .index_reg = 1, .index_size = 2, .value = 8, .error = E::kOperandSize},
+    {.text = "8(D0,D1)", .mode = M::kNoOperand, .index_kind = kIndexData,
+     .index_reg = 1, .index_size = 2, .value = 8, .error = E::kAddressMode},
     // Not base-register forms: no displacement, or one ending in "+".
     {.text = "(A0,D1)", .mode = M::kAbsLong, .value = 0, .undefined = 1},
     {.text = "X+(A0)", .mode = M::kAbsLong, .value = 0, .undefined = 2},
@@ -177,9 +177,9 @@ class ClassifyTest : public ::testing::Test {
     op.column = kOperandColumn;
     op.value = LongHex(kKeptValue);
     op.reg = kKeptReg;
-    op.indexReg = kKeptIndexReg;
-    op.indexSize = kKeptIndexSize;
-    op.indexKind = kIndexAddress;  // cleared on entry
+    op.index_reg = kKeptIndexReg;
+    op.index_size = kKeptIndexSize;
+    op.index_kind = kIndexAddress;  // cleared on entry
     classifier_.ClassifyOperand(text, op);
     return op;
   }
@@ -196,9 +196,9 @@ void ExpectFields(const ClassifyCase& c, const OperandInfo& op,
                   std::uint32_t value) {
   EXPECT_EQ(ModeNumber(op.mode), ModeNumber(c.mode)) << c.text;
   EXPECT_EQ(op.reg, c.reg) << c.text;
-  EXPECT_EQ(op.indexKind, c.indexKind) << c.text;
-  EXPECT_EQ(op.indexReg, c.indexReg) << c.text;
-  EXPECT_EQ(op.indexSize, c.indexSize) << c.text;
+  EXPECT_EQ(op.index_kind, c.index_kind) << c.text;
+  EXPECT_EQ(op.index_reg, c.index_reg) << c.text;
+  EXPECT_EQ(op.index_size, c.index_size) << c.text;
   EXPECT_EQ(op.value.Value(), value) << c.text;
   EXPECT_EQ(op.column, kOperandColumn) << c.text;
 }
@@ -264,9 +264,9 @@ TEST_F(ClassifyTest, EvaluatesSymbolsInPassTwo) {
   pass_.PassTwo = true;
   const OperandInfo op = Classify("LABEL(PC,D0)");
   EXPECT_EQ(op.mode, M::kPcIndexed);
-  EXPECT_EQ(op.indexKind, kIndexData);
-  EXPECT_EQ(op.indexReg, 0);
-  EXPECT_EQ(op.indexSize, 2);
+  EXPECT_EQ(op.index_kind, kIndexData);
+  EXPECT_EQ(op.index_reg, 0);
+  EXPECT_EQ(op.index_size, 2);
   EXPECT_EQ(op.value, LongHex(0x2000));
   EXPECT_EQ(Classify("#LABEL+2").value, LongHex(0x2002));
   EXPECT_EQ(Classify("LABEL.W").mode, M::kAbsShort);
@@ -277,11 +277,11 @@ TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
   OperandInfo op;
   op.column = kOperandColumn;
   op.mode = M::kIndexed;
-  op.indexKind = kIndexData;
+  op.index_kind = kIndexData;
   op.reg = kKeptReg;
   classifier_.ClassifyOperand(OperandText{}, FieldShape{}, op);
   EXPECT_EQ(op.mode, M::kNoOperand);
-  EXPECT_EQ(op.indexKind, kIndexNone);
+  EXPECT_EQ(op.index_kind, kIndexNone);
   EXPECT_EQ(op.reg, kKeptReg);
   EXPECT_EQ(op.column, kOperandColumn);
   EXPECT_TRUE(sink_.reports.empty());

@@ -39,12 +39,12 @@ inline constexpr std::uint8_t kIndexAddress = 2;
 
 struct OperandInfo {
   OperandMode mode = OperandMode::kNoOperand;
-  LongHex value;               // displacement, address or immediate; pass 2
-  std::uint16_t column = 0;    // set by the caller; for error reports
-  std::uint16_t reg = 0;       // modes 0 to 6
-  std::uint16_t indexReg = 0;  // modes 6 and 10
-  std::uint8_t indexSize = 0;  // 2 or 4
-  std::uint8_t indexKind = kIndexNone;
+  LongHex value;                // displacement, address or immediate; pass 2
+  std::uint16_t column = 0;     // set by the caller; for error reports
+  std::uint16_t reg = 0;        // modes 0 to 6
+  std::uint16_t index_reg = 0;  // modes 6 and 10
+  std::uint8_t index_size = 0;  // 2 or 4
+  std::uint8_t index_kind = kIndexNone;
 };
 
 }  // namespace vasko

@@ -88,9 +88,9 @@ TEST(OperandsRobustnessTest, AnyTextStaysInBoundsAndEndsConsistently) {
     }
     if (op.mode == OperandMode::kIndexed ||
         op.mode == OperandMode::kPcIndexed) {
-      EXPECT_LE(op.indexReg, 7);
-      EXPECT_TRUE(op.indexSize == 2 || op.indexSize == 4);
-      EXPECT_NE(op.indexKind, kIndexNone);
+      EXPECT_LE(op.index_reg, 7);
+      EXPECT_TRUE(op.index_size == 2 || op.index_size == 4);
+      EXPECT_NE(op.index_kind, kIndexNone);
     }
 
     for (bool reversed : {false, true}) {
