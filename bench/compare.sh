@@ -24,7 +24,9 @@
 # Settings: VASKO_BENCH_BUILD (build folder, default build-bench),
 # VASKO_BENCH_JOBS (build jobs, default 8), VASKO_BENCH_RUNS (timed runs of
 # each program per size; default 21 below 100000 lines, 11 below 1000000,
-# else 5).
+# else 5), VASKO_BENCH_BEFORE (another vasko, with its OPCODE.DAT beside it,
+# such as one built at an older revision: timed in the same rounds, its
+# outputs checked to be the same bytes, and shown as "vasko before").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +35,7 @@ jobs=${VASKO_BENCH_JOBS:-8}
 if (($# > 0)); then sizes=("$@"); else sizes=(10000 100000 1000000); fi
 gnu_as=m68k-linux-gnu-as
 gnu_flags=(-m68000 --register-prefix-optional)
+before=${VASKO_BENCH_BEFORE:-}
 origin=0x1000  # bench::kOrigin
 
 for tool in "$gnu_as" m68k-linux-gnu-ld m68k-linux-gnu-objcopy srec_cat; do
@@ -70,8 +73,10 @@ measure() {
   local name=$1 dir=$2
   shift 2
   local status=0
+  local input=/dev/null
+  [[ -e $dir/typed ]] && input=$dir/typed
   (cd "$dir" && PEAK_RSS_OUT="$dir/$name.last" "$tools/peak_rss" "$@") \
-    </dev/null >/dev/null 2>"$dir/$name.err" || status=$?
+    <"$input" >/dev/null 2>"$dir/$name.err" || status=$?
   if ((status != 0)); then
     echo "compare.sh: $name failed (status $status):" >&2
     tail -20 "$dir/$name.err" >&2
@@ -94,6 +99,11 @@ run_vasko() {
   echo "$wall $kib" >>"$1/vasko.times"
 }
 
+run_before() {
+  [[ -n $before ]] || return 0
+  measure before "$1/before" "$before"
+}
+
 run_gnu() {
   measure gnu "$1/gnu" "$gnu_as" "${gnu_flags[@]}" -o bench.o bench.s
 }
@@ -110,11 +120,12 @@ run_shell_floor() {
 # One of each, in the order that the run's number turns round.
 run_round() {
   local dir=$1 r=$2 l=$3 s=$4
-  local order=(vasko gnu floor shell)
+  local order=(vasko gnu floor shell before)
   local k
-  for ((k = 0; k < 4; k++)); do
-    case ${order[$(((r + k) % 4))]} in
+  for ((k = 0; k < 5; k++)); do
+    case ${order[$(((r + k) % 5))]} in
       vasko) run_vasko "$dir" ;;
+      before) run_before "$dir" ;;
       gnu) run_gnu "$dir" ;;
       floor) run_floor "$dir" "$l" "$s" ;;
       shell) run_shell_floor "$dir" "$l" "$s" ;;
@@ -137,7 +148,7 @@ for lines in "${sizes[@]}"; do
   dir="$work/$lines"
   # GNU as gets its own folder: vasko matches file names in any case, so
   # its BENCH.S would otherwise replace a bench.s beside it.
-  mkdir -p "$dir/gnu" "$dir/floor" "$dir/shell"
+  mkdir -p "$dir/gnu" "$dir/floor" "$dir/shell" "$dir/before"
   "$tools/gensource" "$lines" vasko >"$dir/BENCH.ASM"
   "$tools/gensource" "$lines" gnu >"$dir/gnu/bench.s"
   source_lines=$(wc -l <"$dir/BENCH.ASM")
@@ -167,6 +178,17 @@ for lines in "${sizes[@]}"; do
     echo "compare.sh: the images differ at $lines lines" >&2
     exit 1
   fi
+  if [[ -n $before ]]; then
+    cp "$dir/BENCH.ASM" "$dir/before/BENCH.ASM"
+    printf 'BENCH\n' >"$dir/before/typed"
+    (cd "$dir/before" && "$before" <typed >/dev/null 2>&1) || true
+    for out in BENCH.LST BENCH.S; do
+      cmp -s "$dir/$out" "$dir/before/$out" || {
+        echo "compare.sh: $out differs from the one of $before" >&2
+        exit 1
+      }
+    done
+  fi
   image_bytes=$(wc -c <"$dir/vasko.bin")
   listing_bytes=$(wc -c <"$dir/BENCH.LST")
   srec_bytes=$(wc -c <"$dir/BENCH.S")
@@ -182,6 +204,8 @@ for lines in "${sizes[@]}"; do
   gnu_s=$(median "$dir/gnu/gnu.times" 1)
   floor_s=$(median "$dir/floor.times" 1)
   shell_s=$(median "$dir/shell/shell.times" 1)
+  before_s=
+  [[ -n $before ]] && before_s=$(median "$dir/before/before.times" 1)
   vasko_kib=$(maximum "$dir/vasko.times" 2)
   gnu_kib=$(maximum "$dir/gnu/gnu.times" 2)
   row=$(awk -v l="$source_lines" -v b="$source_bytes" -v v="$vasko_s" \
@@ -189,6 +213,10 @@ for lines in "${sizes[@]}"; do
       printf "| %d | %.1f MB | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f | %.2f | %.1f MiB | %.1f MiB |",
         l, b / 1e6, v * 1e3, g * 1e3, sf * 1e3, f * 1e3, (g > 0 ? v / g : 0),
         (sf > 0 ? v / sf : 0), (f > 0 ? v / f : 0), vk / 1024, gk / 1024 }')
+  if [[ -n $before ]]; then
+    row+=$(awk -v v="$vasko_s" -v p="$before_s" 'BEGIN {
+      printf " %.1f ms | %.2f |", p * 1e3, (p > 0 ? v / p : 0) }')
+  fi
   rows+=("$row")
   note=$(awk -v l="$source_lines" -v v="$vasko_s" -v g="$gnu_s" -v sf="$shell_s" -v vk="$vasko_kib" 'BEGIN {
       m = ""
@@ -208,8 +236,15 @@ gnu_version=$("$gnu_as" --version | head -1)
 echo "Measured $(date -u +%Y-%m-%d) on a machine with $(nproc) cores, commit $commit;"
 echo "medians of alternating runs; $gnu_version."
 echo
-echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+if [[ -n $before ]]; then
+  echo "(vasko before: $before)"
+  echo
+  echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS | vasko before | vasko / before |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+else
+  echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+fi
 printf '%s\n' "${rows[@]}"
 echo
 echo "Targets: vasko/GNU as at most 0.35 at 1M lines and 0.45 at 100k; vasko/shell floor at most 1.8 at 1M lines; peak RSS under 4 MiB at every size."
