@@ -1,6 +1,8 @@
 // The source reader: reads the source one line at a time (at most 80
 // characters kept), echoes it, and splits it into label, opcode and two
-// operands, recording where each field began.
+// operands, recording where each field began and what the split saw of
+// them (lengths, the opcode's packed key, the operands' shapes), so that
+// no later step reads a field's text again to measure it.
 #ifndef VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 #define VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 
