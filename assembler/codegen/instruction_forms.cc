@@ -98,6 +98,16 @@ constexpr Slot kMaybeMissing = TakeOrRefuse(kPresent, P::kNone, R::kFormat);
 constexpr Slot kMaybeMissingHigh =
     TakeOrRefuse(kPresent, P::kRegisterHigh, R::kFormat);
 
+// The table. A line takes the first row of its family whose two slots take
+// its operands, each accepted (its fields go to the slot's place) or
+// refused (its error reported, the place left empty unless the slot says
+// Always). A family's first rows are its forms; the rows after them are
+// its nearest forms for the lines no form accepts, and say exactly what
+// they refuse and where the caret goes. An absent operand that a slot
+// refuses is reported once, at the opcode. The checks run in the row's
+// steps: the size the line names against the row's sizes, then the
+// operands; the size bits come last, and a register list that is not
+// MOVEM's mask is refused after everything else.
 // clang-format off
 constexpr Form kForms[] = {
     // RTE 4E73, RTR 4E77, RTS 4E75, TRAPV 4E76, NOP 4E71, RESET 4E70,

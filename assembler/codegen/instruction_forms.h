@@ -22,10 +22,6 @@ using ModeSet = std::uint32_t;
 constexpr ModeSet ModeBit(OperandMode mode) {
   return ModeSet{1} << ModeNumber(mode);
 }
-template <typename... Modes>
-constexpr ModeSet ModesOf(Modes... modes) {
-  return (ModeBit(modes) | ...);
-}
 constexpr bool Contains(ModeSet set, OperandMode mode) {
   return (set & ModeBit(mode)) != 0;
 }
@@ -41,8 +37,11 @@ inline constexpr ModeSet kIndirect = ModeBit(M::kAddrIndirect);
 inline constexpr ModeSet kPostIncrement = ModeBit(M::kPostIncrement);
 inline constexpr ModeSet kPreDecrement = ModeBit(M::kPreDecrement);
 inline constexpr ModeSet kDisplacement = ModeBit(M::kDisplacement);
+inline constexpr ModeSet kIndexed = ModeBit(M::kIndexed);
 inline constexpr ModeSet kAbsShort = ModeBit(M::kAbsShort);
 inline constexpr ModeSet kAbsLong = ModeBit(M::kAbsLong);
+inline constexpr ModeSet kPcDisplacement = ModeBit(M::kPcDisplacement);
+inline constexpr ModeSet kPcIndexed = ModeBit(M::kPcIndexed);
 inline constexpr ModeSet kImmediate = ModeBit(M::kImmediate);
 inline constexpr ModeSet kList = ModeBit(M::kRegisterList);
 inline constexpr ModeSet kSr = ModeBit(M::kStatusReg);
@@ -51,16 +50,14 @@ inline constexpr ModeSet kUsp = ModeBit(M::kUserStackPtr);
 inline constexpr ModeSet kAbsolute = kAbsShort | kAbsLong;
 // Every mode an effective-address field encodes.
 inline constexpr ModeSet kAll =
-    ModesOf(M::kDataReg, M::kAddrReg, M::kAddrIndirect, M::kPostIncrement,
-            M::kPreDecrement, M::kDisplacement, M::kIndexed, M::kAbsShort,
-            M::kAbsLong, M::kPcDisplacement, M::kPcIndexed, M::kImmediate);
+    kDn | kAn | kIndirect | kPostIncrement | kPreDecrement | kDisplacement |
+    kIndexed | kAbsolute | kPcDisplacement | kPcIndexed | kImmediate;
 inline constexpr ModeSet kData = kAll & ~kAn;
 inline constexpr ModeSet kMemory = kData & ~kDn;
-inline constexpr ModeSet kControl =
-    ModesOf(M::kAddrIndirect, M::kDisplacement, M::kIndexed, M::kAbsShort,
-            M::kAbsLong, M::kPcDisplacement, M::kPcIndexed);
+inline constexpr ModeSet kControl = kIndirect | kDisplacement | kIndexed |
+                                    kAbsolute | kPcDisplacement | kPcIndexed;
 inline constexpr ModeSet kAlterable =
-    kAll & ~ModesOf(M::kPcDisplacement, M::kPcIndexed, M::kImmediate);
+    kAll & ~(kPcDisplacement | kPcIndexed | kImmediate);
 inline constexpr ModeSet kDataAlterable = kAlterable & ~kAn;
 inline constexpr ModeSet kMemoryAlterable = kDataAlterable & ~kDn;
 inline constexpr ModeSet kControlAlterable = kControl & kAlterable;
@@ -109,8 +106,9 @@ enum class Refusal : std::uint8_t {
 };
 
 // One operand of a form: the modes it accepts (their fields to place) and
-// the modes it refuses. A register place of a refused operand is filled
-// all the same when `always` says so.
+// the modes it refuses. Where `always` says so, the place of a refused
+// operand is still filled and counted (a register number, a branch's
+// displacement word).
 struct Slot {
   ModeSet accepts = modes::kNone;
   Place place = Place::kNone;
