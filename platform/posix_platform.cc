@@ -8,33 +8,27 @@
 #include <termios.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <vector>
+#include <utility>
+
+#include "platform/buffered_file.h"
 
 namespace vasko {
 
 namespace {
 
-// Console and file buffers: large enough that a listing or the echo of a
-// source line never costs more than one system call per buffer.
+// Console buffers: large enough that the echo of a source line never costs
+// more than one system call per buffer (the files' are in buffered_file.cc).
 constexpr std::size_t kConsoleBufferBytes = 16 * 1024;
 constexpr std::size_t kInputBufferBytes = 4 * 1024;
-constexpr std::size_t kFileBufferBytes = 64 * 1024;
 
 // What a key wait returns when there is no more input: any key but ^C
 // continues.
@@ -418,245 +412,43 @@ void PosixConsole::Flush() {
 
 namespace {
 
-// A byte that ends a text line or the text: CR, LF or ^Z.
-constexpr bool EndsLine(char c) {
-  return c == '\n' || c == '\r' || c == kEndOfFileByte;
-}
-
-// The first CR, LF or ^Z in [p, stop), or stop; many bytes at a time.
-const char* FindLineEnd(const char* p, const char* stop) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  constexpr std::uint64_t kLineFeeds = kOnes * '\n';
-  constexpr std::uint64_t kReturns = kOnes * '\r';
-  constexpr std::uint64_t kControlZs = kOnes * kEndOfFileByte;
-  // The high bit of each zero byte of v, and perhaps of bytes after one:
-  // the borrow runs towards the later bytes only, so the first flag is
-  // exact.
-  auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-#if defined(__SSE2__)
-  // Sixteen bytes per step where the processor has SSE2 (every x86-64):
-  // most lines end within the first one. Bit i of the mask is byte i.
-  const __m128i line_feeds = _mm_set1_epi8('\n');
-  const __m128i returns = _mm_set1_epi8('\r');
-  const __m128i control_zs = _mm_set1_epi8(kEndOfFileByte);
-  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(__m128i))) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i ends =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
-                                  _mm_cmpeq_epi8(bytes, returns)),
-                     _mm_cmpeq_epi8(bytes, control_zs));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += sizeof(__m128i);
-  }
-#endif
-  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    const std::uint64_t flags = zero_flags(word ^ kLineFeeds) |
-                                zero_flags(word ^ kReturns) |
-                                zero_flags(word ^ kControlZs);
-    if (flags != 0) {
-      // Memory order is significance order only on a little-endian machine.
-      if constexpr (std::endian::native == std::endian::little) {
-        return p + std::countr_zero(flags) / 8;
-      }
-      break;
-    }
-    p += sizeof word;
-  }
-  while (p != stop && !EndsLine(*p)) ++p;
-  return p;
-}
-
-class PosixInputFile final : public InputFile {
+// An open descriptor: an input, an output written directly (a device or a
+// FIFO), or an output written to a temporary file that Commit renames over
+// the final name. Destroyed uncommitted, a temporary file is removed.
+class PosixRawFile final : public RawFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd), buffer_(kFileBufferBytes) {}
-  ~PosixInputFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  PosixInputFile(const PosixInputFile&) = delete;
-  PosixInputFile& operator=(const PosixInputFile&) = delete;
-
-  char ReadChar() override {
-    if (eof_) return 0;
-    int c = NextByte();
-    if (c < 0 || c == kEndOfFileByte) {
-      eof_ = true;
-      return 0;
-    }
-    if (c == '\r') {
-      if (PeekByte() == '\n') ++position_;
-      return kEndOfLine;
-    }
-    if (c == '\n') return kEndOfLine;
-    return static_cast<char>(c);
-  }
-
-  bool Eof() const override { return eof_; }
-
-  std::size_t ReadLine(char* line, std::size_t capacity) override {
-    std::size_t n = 0;
-    while (!eof_) {
-      if (position_ == length_ && !Fill()) {
-        eof_ = true;
-        break;
-      }
-      const char* const start = buffer_.data() + position_;
-      const char* const stop = buffer_.data() + length_;
-      const char* const end = FindLineEnd(start, stop);
-      const auto run = static_cast<std::size_t>(end - start);
-      const std::size_t kept = std::min(run, capacity - n);
-      std::memcpy(line + n, start, kept);
-      n += kept;
-      position_ += run;
-      if (end == stop) continue;  // the line goes on in the next block
-      ++position_;
-      if (*end == kEndOfFileByte) {
-        eof_ = true;
-      } else if (*end == '\r' && PeekByte() == '\n') {
-        ++position_;
-      }
-      break;
-    }
-    return n;
-  }
-
-  std::size_t ReadBlock(void* data, std::size_t count) override {
-    auto* out = static_cast<char*>(data);
-    std::size_t done = std::min(count, length_ - position_);
-    std::memcpy(out, buffer_.data() + position_, done);
-    position_ += done;
-    while (done < count && fd_ >= 0 && !ended_) {
-      if (count - done >= buffer_.size()) {
-        const ssize_t n = ReadSome(fd_, out + done, count - done);
-        if (!Account(n)) break;
-        done += static_cast<std::size_t>(n);
-      } else {
-        if (!Fill()) break;
-        const std::size_t part = std::min(count - done, length_);
-        std::memcpy(out + done, buffer_.data(), part);
-        position_ = part;
-        done += part;
-      }
-    }
-    if (done < count) eof_ = true;
-    return done;
-  }
-
-  bool Close() override {
-    if (fd_ < 0) return false;
-    const bool closed = ::close(fd_) == 0;
-    if (!closed && error_ == 0) error_ = errno;
-    fd_ = -1;
-    position_ = length_ = 0;
-    ended_ = eof_ = true;
-    return closed && error_ == 0;
-  }
-
-  std::string FailureReason() const override { return Reason(error_); }
-
- private:
-  // Notes the end or an error of a read; true when it delivered bytes.
-  bool Account(ssize_t n) {
-    if (n > 0) return true;
-    if (n < 0 && error_ == 0) error_ = errno;
-    ended_ = true;
-    return false;
-  }
-
-  bool Fill() {
-    position_ = length_ = 0;
-    if (fd_ < 0 || ended_) return false;
-    const ssize_t n = ReadSome(fd_, buffer_.data(), buffer_.size());
-    if (!Account(n)) return false;
-    length_ = static_cast<std::size_t>(n);
-    return true;
-  }
-
-  int NextByte() {
-    if (position_ == length_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[position_++]);
-  }
-
-  int PeekByte() {
-    if (position_ == length_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[position_]);
-  }
-
-  int fd_;
-  std::vector<char> buffer_;
-  std::size_t position_ = 0;
-  std::size_t length_ = 0;
-  bool ended_ = false;  // the descriptor has nothing more
-  bool eof_ = false;    // what the reader has been told
-  int error_ = 0;       // the first failure of a read or the close
-};
-
-// Writes to a temporary file that Commit renames over its final name, or,
-// for a device or a FIFO, directly to the file (temp_path empty).
-class PosixOutputFile final : public OutputFile {
- public:
-  PosixOutputFile(int fd, FileKind kind, std::string temp_path,
-                  std::string final_path, UnfinishedSlot* removal)
+  explicit PosixRawFile(int fd) : fd_(fd) {}
+  PosixRawFile(int fd, std::string temp_path, std::string final_path,
+               UnfinishedSlot* removal)
       : fd_(fd),
-        kind_(kind),
-        buffer_(kFileBufferBytes),
         temp_path_(std::move(temp_path)),
         final_path_(std::move(final_path)),
-        removal_(removal) {
-    static_assert(kFileBufferBytes >= kMaxReserve);
-    next_ = buffer_.data();
-    end_ = buffer_.data() + buffer_.size();
-  }
-  ~PosixOutputFile() override {
-    if (fd_ >= 0) {
-      // What reached a device stays there; a temporary file goes anyway.
-      if (temp_path_.empty()) FlushBuffer();
-      ::close(fd_);
-    }
+        removal_(removal) {}
+  ~PosixRawFile() override {
+    if (fd_ >= 0) ::close(fd_);
     Discard();
   }
-  PosixOutputFile(const PosixOutputFile&) = delete;
-  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+  PosixRawFile(const PosixRawFile&) = delete;
+  PosixRawFile& operator=(const PosixRawFile&) = delete;
 
-  void WriteChar(char c) override {
-    if (fd_ < 0) return;
-    if (next_ == end_) FlushBuffer();
-    *next_++ = c;
+  std::ptrdiff_t ReadSome(void* data, std::size_t count) override {
+    const ssize_t n = vasko::ReadSome(fd_, data, count);
+    if (n < 0) error_ = errno;
+    return n;
   }
-
-  void WriteBlock(const void* data, std::size_t count) override {
-    if (fd_ < 0 || count == 0) return;  // data may be no pointer at all
-    const auto* bytes = static_cast<const char*>(data);
-    if (count > static_cast<std::size_t>(end_ - next_)) {
-      FlushBuffer();
-      if (count > buffer_.size()) {
-        if (error_ == 0 && !WriteAll(fd_, bytes, count)) error_ = errno;
-        return;
-      }
-    }
-    std::memcpy(next_, bytes, count);
-    next_ += count;
+  bool WriteAll(const char* data, std::size_t count) override {
+    if (vasko::WriteAll(fd_, data, count)) return true;
+    error_ = errno;
+    return false;
   }
-
   bool Close() override {
-    if (fd_ < 0) return false;
-    if (kind_ == FileKind::kText) WriteChar(kEndOfFileByte);
-    FlushBuffer();
-    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    const bool closed = ::close(fd_) == 0;
+    if (!closed) error_ = errno;
     fd_ = -1;
-    // What is reserved from now on goes to WriteBlock, which drops it.
-    next_ = end_ = nullptr;
-    closed_ = error_ == 0;
-    return closed_;
+    return closed;
   }
-
   bool Commit() override {
-    if (!closed_) return false;
-    closed_ = false;
-    if (temp_path_.empty()) return true;
+    if (temp_path_.empty()) return true;  // a device has nothing to rename
     if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
       error_ = errno;
       Discard();
@@ -666,24 +458,10 @@ class PosixOutputFile final : public OutputFile {
     temp_path_.clear();
     return true;
   }
-
-  std::string FailureReason() const override { return Reason(error_); }
+  std::string LastFailure() const override { return Reason(error_); }
+  bool Direct() const override { return temp_path_.empty(); }
 
  private:
-  char* MakeRoom(std::size_t count) override {
-    if (fd_ < 0) return OutputFile::MakeRoom(count);
-    FlushBuffer();
-    return next_;
-  }
-
-  void FlushBuffer() {
-    if (next_ == nullptr) return;
-    const auto used = static_cast<std::size_t>(next_ - buffer_.data());
-    if (used == 0) return;
-    if (error_ == 0 && !WriteAll(fd_, buffer_.data(), used)) error_ = errno;
-    next_ = buffer_.data();
-  }
-
   // Removes the temporary file, if there still is one.
   void Discard() {
     if (temp_path_.empty()) return;
@@ -693,14 +471,10 @@ class PosixOutputFile final : public OutputFile {
   }
 
   int fd_;
-  FileKind kind_;
-  // A fixed block; the bytes before next_ wait, end_ is its end.
-  std::vector<char> buffer_;
-  int error_ = 0;        // the first failure of a write, the close or rename
-  bool closed_ = false;  // closed cleanly and not yet committed
-  std::string temp_path_;
+  std::string temp_path_;  // empty for an input or a device
   std::string final_path_;
-  UnfinishedSlot* removal_;
+  UnfinishedSlot* removal_ = nullptr;
+  int error_ = 0;  // the failure of the call that just failed
 };
 
 char FoldCase(char c) {
@@ -877,7 +651,7 @@ std::unique_ptr<InputFile> PosixFileSystem::Open(std::string_view name) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixInputFile>(fd);
+  return MakeBufferedInput(std::make_unique<PosixRawFile>(fd));
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
@@ -894,7 +668,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
     if (!S_ISREG(info.st_mode)) {
       const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd < 0) return nullptr;
-      return std::make_unique<PosixOutputFile>(fd, kind, "", "", nullptr);
+      return MakeBufferedOutput(std::make_unique<PosixRawFile>(fd), kind);
     }
     // A file its owner made read-only is not replaced.
     if (::access(path.c_str(), W_OK) != 0) return nullptr;
@@ -911,7 +685,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::Create(std::string_view name,
     const int fd =
         ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      return std::make_unique<PosixOutputFile>(fd, kind, temp, path, removal);
+      return MakeBufferedOutput(
+          std::make_unique<PosixRawFile>(fd, temp, path, removal), kind);
     }
     const int error = errno;
     Disarm(removal);

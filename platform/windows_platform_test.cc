@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -569,6 +571,62 @@ TEST_F(WindowsConsoleKey, ControlCArrivesAsAKeyWhileWaiting) {
     ASSERT_TRUE(::GetConsoleMode(in_, &mode));
     EXPECT_EQ(mode, saved_);
   }
+}
+
+// Swallows console control events in the test process itself while a
+// death test's child, on the same console, ends by one.
+BOOL WINAPI SwallowControlEvent(DWORD /*event*/) { return TRUE; }
+
+// The death test's child runs the test body again: it takes the folder of
+// the parent's test from the environment.
+constexpr char kRunFolderVariable[] = "VASKO_TEST_RUN_FOLDER";
+
+// The status of a child that the interrupt did not end.
+constexpr int kNotInterrupted = 3;
+
+// An output under way when ^C arrives, outside a key wait.
+void WriteUntilInterrupted(const std::string& folder) {
+  WindowsFileSystem files(folder, "", "");
+  auto listing = files.Create("PROG.LST", FileKind::kText);
+  if (listing == nullptr) std::exit(1);
+  listing->WriteText(std::string(100000, 'n'));
+  ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  ::Sleep(10000);
+  std::exit(kNotInterrupted);
+}
+
+// ^C while the program runs ends it at once, as an interrupt does
+// elsewhere; the unfinished output goes and the file of its name stays.
+TEST_F(WindowsConsoleKey, ControlCDuringTheRunEndsItWithoutItsOutputs) {
+  std::optional<TempDir> dir;
+  std::string folder;
+  if (const char* parent = std::getenv(kRunFolderVariable)) {
+    folder = parent;
+  } else {
+    dir.emplace();
+    folder = dir->Path();
+    dir->WriteFile("PROG.LST", "old listing");
+    ASSERT_EQ(::_putenv_s(kRunFolderVariable, folder.c_str()), 0);
+    ::SetConsoleCtrlHandler(SwallowControlEvent, TRUE);
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Windows ends the program with STATUS_CONTROL_C_EXIT, Wine's default
+  // handler with 0; a child the interrupt missed ends with kNotInterrupted.
+  EXPECT_EXIT(
+      WriteUntilInterrupted(folder),
+      [](int status) {
+        return status == static_cast<int>(STATUS_CONTROL_C_EXIT) || status == 0;
+      },
+      "");
+  ::SetConsoleCtrlHandler(SwallowControlEvent, FALSE);
+  ::_putenv_s(kRunFolderVariable, "");
+  ASSERT_TRUE(dir.has_value());
+  EXPECT_EQ(dir->ReadFile("PROG.LST"), "old listing");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"PROG.LST"});
 }
 
 }  // namespace

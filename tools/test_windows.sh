@@ -61,12 +61,12 @@ script -qec "'$wine' '$windows/platform/windows_platform_test.exe' \
 set -e
 kill "$holder_pid" 2>/dev/null || true
 exec {holder}<&-
-if ! grep -q '^\[  PASSED  \] 2 tests\.' "$console_log" ||
-   grep -q 'SKIPPED' "$console_log"; then
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\.$/\1/p' "$console_log")
+if [[ -z $passed ]] || grep -q -e 'FAILED' -e 'SKIPPED' "$console_log"; then
   cat "$console_log" >&2
   echo "test_windows: the console key tests failed on a terminal" >&2
   exit 1
 fi
-echo "console key tests on a terminal: 2 passed"
+echo "console key tests on a terminal: $passed passed, 0 failed"
 
 tools/compare_windows.sh "$posix" "$windows"
