@@ -574,8 +574,13 @@ TEST_F(WindowsConsoleKey, ControlCArrivesAsAKeyWhileWaiting) {
 }
 
 // Swallows console control events in the test process itself while a
-// death test's child, on the same console, ends by one.
-BOOL WINAPI SwallowControlEvent(DWORD /*event*/) { return TRUE; }
+// death test's child, on the same console, ends by one; the event reaches
+// this process too, perhaps after the child has ended.
+std::atomic<bool> control_event_swallowed{false};
+BOOL WINAPI SwallowControlEvent(DWORD /*event*/) {
+  control_event_swallowed = true;
+  return TRUE;
+}
 
 // The death test's child runs the test body again: it takes the folder of
 // the parent's test from the environment.
@@ -618,6 +623,10 @@ TEST_F(WindowsConsoleKey, ControlCDuringTheRunEndsItWithoutItsOutputs) {
         return status == static_cast<int>(STATUS_CONTROL_C_EXIT) || status == 0;
       },
       "");
+  for (int i = 0; i < 1000 && !control_event_swallowed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(control_event_swallowed);
   ::SetConsoleCtrlHandler(SwallowControlEvent, FALSE);
   ::_putenv_s(kRunFolderVariable, "");
   ASSERT_TRUE(dir.has_value());

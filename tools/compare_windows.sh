@@ -52,7 +52,7 @@ export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all
 # run later (a test runner would wait for those to close).
 "$wine" wineboot </dev/null >/dev/null 2>&1 || true
 work=$(mktemp -d)
-trap '"$wineserver" -k 2>/dev/null || true; [[ -n ${VASKO_COMPARE_KEEP:-} ]] || rm -rf "$work"' EXIT
+trap '{ "$wineserver" -k; "$wineserver" -w; } 2>/dev/null || true; [[ -n ${VASKO_COMPARE_KEEP:-} ]] || rm -rf "$work"' EXIT
 
 sources=("$root"/examples/*.asm "$root"/fuzz/corpus/*.asm)
 c++ -std=c++20 -O2 -I"$root" "$root/bench/bench_source.cc" \

@@ -42,7 +42,7 @@ fi
 # server does: started here, they hold none of the pipes of the programs
 # run later (a test runner would wait for those to close).
 "$wine" wineboot </dev/null >/dev/null 2>&1 || true
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+trap '{ "$wineserver" -k; "$wineserver" -w; } 2>/dev/null || true' EXIT
 cmake --build "$windows" -j "$jobs"
 
 ctest --test-dir "$windows" --output-on-failure -j "$jobs"
@@ -61,7 +61,9 @@ script -qec "'$wine' '$windows/platform/windows_platform_test.exe' \
 set -e
 kill "$holder_pid" 2>/dev/null || true
 exec {holder}<&-
-passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\.$/\1/p' "$console_log")
+# (The tests' own runtime writes its lines with CR LF.)
+passed=$(tr -d '\r' <"$console_log" |
+         sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\.$/\1/p')
 if [[ -z $passed ]] || grep -q -e 'FAILED' -e 'SKIPPED' "$console_log"; then
   cat "$console_log" >&2
   echo "test_windows: the console key tests failed on a terminal" >&2
