@@ -45,6 +45,17 @@ fi
 trap '{ "$wineserver" -k; "$wineserver" -w; } 2>/dev/null || true' EXIT
 cmake --build "$windows" -j "$jobs"
 
+# Linked statically: the programs need no DLL but the system's own.
+for program in vasko mnemotab; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$windows/$program.exe" |
+            sed -n 's/^[[:space:]]*DLL Name: //p')
+  if grep -v -i -x -e KERNEL32.dll -e msvcrt.dll <<<"$imports"; then
+    echo "test_windows: $program.exe needs the DLLs above" >&2
+    exit 1
+  fi
+  echo "$program.exe imports only" $imports
+done
+
 ctest --test-dir "$windows" --output-on-failure -j "$jobs"
 
 # The key wait on a real console: with a terminal for standard input Wine
