@@ -87,12 +87,15 @@ class Encoding {
 
   void Run(const Form& form) {
     s.OpWord = static_cast<std::uint16_t>((s.OpWord & form.keep) | form.set);
+    // Tests in turn rather than a jump through a table, which the varying
+    // instructions of a program mispredict.
     for (const Step step : form.steps) {
-      switch (step) {
-        case Step::kSize: CheckSize(form); break;
-        case Step::kSrc: Apply(form.src, s.Src, s.Dst); break;
-        case Step::kDst: Apply(form.dst, s.Dst, s.Src); break;
-        case Step::kEnd: break;
+      if (step == Step::kSrc) {
+        Apply(form.src, s.Src, s.Dst);
+      } else if (step == Step::kDst) {
+        Apply(form.dst, s.Dst, s.Src);
+      } else if (step == Step::kSize) {
+        CheckSize(form);
       }
     }
     s.OpWord |= SizeBitsOf(form.size);
@@ -181,6 +184,16 @@ class Encoding {
   }
 
   void Insert(Place place, OperandInfo& op, const OperandInfo& other) {
+    // The common places first, tested in turn (see Run).
+    if (place == Place::kEffectiveAddress) {
+      EffectiveAddress(op);
+      return;
+    }
+    if (place == Place::kRegisterHigh) {
+      s.OpWord |= HighReg(op);
+      return;
+    }
+    if (place == Place::kNone) return;
     switch (place) {
       case Place::kNone:
       case Place::kDropped: break;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "assembler/operands/classify.h"
 #include "optable/opcode_record.h"
 
 namespace vasko {
@@ -542,14 +543,61 @@ constexpr bool Takes(const Slot& slot, OperandMode mode) {
   return Contains(slot.accepts | slot.refuses, mode);
 }
 
-// The row that each pair of operand modes matches in each family, worked
-// out from the rows when the program is built: matching a line is one
-// look-up, not a search among its family's rows (about 3% of a run's
-// instructions).
+// The bytes of an operand in the place its slot gives it; a place inside
+// the operation word adds none.
+constexpr Bytes BytesIn(const Slot& slot, OperandMode mode) {
+  const Place place =
+      slot.always || Contains(slot.accepts, mode) ? slot.place : P::kNone;
+  switch (place) {
+    case P::kMask: return Bytes::kMask;
+    case P::kQuickCount:
+    case P::kQuickByte:
+    case P::kVector:
+    case P::kDropped:
+    case P::kCounterTarget: return Bytes::kNone;
+    case P::kBranchTarget: return Bytes::kBranch;
+    // DBcc's displacement word, counted with the source where the listing
+    // shows it.
+    case P::kCounter: return Bytes::kWord;
+    // The bit number is one word whatever the suffix, which sizes the
+    // destination.
+    case P::kBitNumber:
+      return ExtensionBytes(mode, kSizeWord) == 0 ? Bytes::kNone : Bytes::kWord;
+    default: break;
+  }
+  if (mode == OperandMode::kImmediate) return Bytes::kSized;
+  switch (ExtensionBytes(mode, kSizeWord)) {
+    case 0: return Bytes::kNone;
+    case 2: return Bytes::kWord;
+    default: return Bytes::kLong;
+  }
+}
+
+// The row that each pair of operand modes matches in each family, and the
+// bytes of its places, worked out from the rows when the program is built:
+// matching a line is one look-up, not a search among its family's rows
+// (about 3% of a run's instructions), and its layout needs no decision on
+// places. A cell is the row's number, then the source's and the
+// destination's byte kinds.
 constexpr std::size_t kModeCount = ModeNumber(OperandMode::kNoOperand) + 1;
 constexpr std::size_t kFamilyCount = static_cast<std::size_t>(Family::kCount);
+constexpr int kBytesBits = 4;
 static_assert(std::size(kForms) <= 256);
-using ModeRows = std::array<std::array<std::uint8_t, kModeCount>, kModeCount>;
+using ModeRows = std::array<std::array<std::uint16_t, kModeCount>, kModeCount>;
+
+// The byte kinds of every row's slots for every mode, worked out first so
+// that the table below only looks them up.
+using RowBytes = std::array<std::array<Bytes, kModeCount>, 2>;
+constexpr auto kRowBytes = [] {
+  std::array<RowBytes, std::size(kForms)> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t m = 0; m < kModeCount; ++m) {
+      bytes[i][0][m] = BytesIn(kForms[i].src, static_cast<OperandMode>(m));
+      bytes[i][1][m] = BytesIn(kForms[i].dst, static_cast<OperandMode>(m));
+    }
+  }
+  return bytes;
+}();
 
 constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
   std::array<ModeRows, kFamilyCount> matches{};
@@ -557,16 +605,20 @@ constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
     const Span span = kFamilies[f];
     for (std::size_t s = 0; s < kModeCount; ++s) {
       for (std::size_t d = 0; d < kModeCount; ++d) {
+        const auto src = static_cast<OperandMode>(s);
+        const auto dst = static_cast<OperandMode>(d);
         // Every family ends in rows that take any operands.
         std::size_t row = span.first + span.count - 1;
         for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-          if (Takes(kForms[i].src, static_cast<OperandMode>(s)) &&
-              Takes(kForms[i].dst, static_cast<OperandMode>(d))) {
+          if (Takes(kForms[i].src, src) && Takes(kForms[i].dst, dst)) {
             row = i;
             break;
           }
         }
-        matches[f][s][d] = static_cast<std::uint8_t>(row);
+        matches[f][s][d] = static_cast<std::uint16_t>(
+            row << (2 * kBytesBits) |
+            static_cast<unsigned>(kRowBytes[row][0][s]) << kBytesBits |
+            static_cast<unsigned>(kRowBytes[row][1][d]));
       }
     }
   }
@@ -640,9 +692,14 @@ std::span<const Form> FormsOf(Family family) {
 
 std::span<const Form> AllForms() { return kForms; }
 
-const Form& MatchForm(const LineState& state) {
-  return kForms[kMatches[static_cast<std::size_t>(state.FormFamily)][ModeNumber(
-      state.Src.mode)][ModeNumber(state.Dst.mode)]];
+FormMatch MatchLine(const LineState& state) {
+  constexpr unsigned kBytesMask = (1u << kBytesBits) - 1;
+  const unsigned cell =
+      kMatches[static_cast<std::size_t>(state.FormFamily)]
+              [ModeNumber(state.Src.mode)][ModeNumber(state.Dst.mode)];
+  return {&kForms[cell >> (2 * kBytesBits)],
+          static_cast<Bytes>((cell >> kBytesBits) & kBytesMask),
+          static_cast<Bytes>(cell & kBytesMask)};
 }
 
 }  // namespace vasko

@@ -157,9 +157,30 @@ std::span<const Form> FormsOf(Family family);
 // Every row, for the tests that read the table.
 std::span<const Form> AllForms();
 
-// The row that applies to the line in state: the first of its family whose
-// slots take both operands (accepted or refused). Never null.
-const Form& MatchForm(const LineState& state);
+// The bytes an operand adds after the operation word in the place its slot
+// gives it (its own place where the slot accepts it or places it always,
+// none where the slot refuses it).
+enum class Bytes : std::uint8_t {
+  kNone,
+  kWord,
+  kLong,
+  kSized,   // an immediate: a long word for .L, else a word
+  kBranch,  // a word, none for the short branch (.S and .B)
+  kMask,    // none of its own: the list is MOVEM's mask word
+};
+
+// The row that applies to the line in state, the first of its family whose
+// slots take both operands (accepted or refused), with the bytes of each
+// operand's place.
+struct FormMatch {
+  const Form* form;
+  Bytes src;
+  Bytes dst;
+};
+FormMatch MatchLine(const LineState& state);
+inline const Form& MatchForm(const LineState& state) {
+  return *MatchLine(state).form;
+}
 
 }  // namespace vasko
 

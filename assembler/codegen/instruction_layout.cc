@@ -1,6 +1,8 @@
 #include "assembler/codegen/instruction_layout.h"
 
-#include "assembler/operands/classify.h"
+#include <array>
+#include <cstddef>
+
 #include "optable/opcode_record.h"
 
 namespace vasko {
@@ -10,34 +12,39 @@ namespace {
 using Mode = OperandMode;
 
 constexpr std::uint16_t kMaskWordBytes = 2;
-constexpr std::uint16_t kDisplacementBytes = 2;
+constexpr std::uint16_t kWordBytes = 2;
+constexpr std::uint16_t kLongBytes = 4;
 
-// The bytes an operand adds in the place its slot gives it: a place inside
-// the operation word adds none, the others the operand's extension words.
-std::uint16_t BytesIn(Place place, const OperandInfo& op, std::uint8_t size) {
-  switch (place) {
-    case Place::kMask:
-    case Place::kQuickCount:
-    case Place::kQuickByte:
-    case Place::kVector:
-    case Place::kDropped:
-    case Place::kCounterTarget: return 0;
-    // The bit number is one word whatever the suffix, which sizes the
-    // destination.
-    case Place::kBitNumber: return ExtensionBytes(op.mode, kSizeWord);
-    // .S is the short form, its displacement in the operation word.
-    case Place::kBranchTarget:
-      return size == kSizeByte ? 0 : kDisplacementBytes;
-    case Place::kCounter: return kDisplacementBytes;
-    default: return ExtensionBytes(op.mode, size);
+constexpr std::uint16_t BytesOf(Bytes bytes, std::uint8_t size) {
+  switch (bytes) {
+    case Bytes::kWord: return kWordBytes;
+    case Bytes::kLong: return kLongBytes;
+    case Bytes::kSized: return size == kSizeLong ? kLongBytes : kWordBytes;
+    // .S is the short branch, its displacement in the operation word.
+    case Bytes::kBranch: return size == kSizeByte ? 0 : kWordBytes;
+    default: return 0;
   }
 }
 
-// The place the slot gives the operand: its own where it accepts it (or
-// places it always), none where it refuses it.
-Place PlaceOf(const Slot& slot, const OperandInfo& op) {
-  return slot.always || Contains(slot.accepts, op.mode) ? slot.place
-                                                        : Place::kNone;
+// The same as a table by kind and operation size (1, 2 or 4), read with no
+// jump to mispredict.
+constexpr auto kBytesOf = [] {
+  std::array<std::array<std::uint8_t, kSizeLong + 1>,
+             static_cast<std::size_t>(Bytes::kMask) + 1>
+      bytes{};
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    for (std::uint8_t size = 0; size <= kSizeLong; ++size) {
+      bytes[k][size] =
+          static_cast<std::uint8_t>(BytesOf(static_cast<Bytes>(k), size));
+    }
+  }
+  return bytes;
+}();
+
+std::uint16_t BytesAt(Bytes bytes, std::uint8_t size) {
+  // Sizes are 1, 2 and 4; anything else counts as a word.
+  if (size > kSizeLong) size = kSizeWord;
+  return kBytesOf[static_cast<std::size_t>(bytes)][size];
 }
 
 }  // namespace
@@ -52,16 +59,14 @@ void ForceShortJump(LineState& state, const FieldShape& src) {
 }
 
 InstructionLayout LayoutInstruction(const LineState& state) {
+  const FormMatch match = MatchLine(state);
   InstructionLayout layout;
-  const Form& form = MatchForm(state);
-  layout.form = &form;
-  const Place src = PlaceOf(form.src, state.Src);
-  const Place dst = PlaceOf(form.dst, state.Dst);
-  if (src == Place::kMask) layout.Mask = MaskFrom::kSrc;
-  if (dst == Place::kMask) layout.Mask = MaskFrom::kDst;
+  layout.form = match.form;
+  if (match.src == Bytes::kMask) layout.Mask = MaskFrom::kSrc;
+  if (match.dst == Bytes::kMask) layout.Mask = MaskFrom::kDst;
   if (layout.Mask != MaskFrom::kNone) layout.MaskBytes = kMaskWordBytes;
-  layout.SrcBytes = BytesIn(src, state.Src, state.OpSize);
-  layout.DstBytes = BytesIn(dst, state.Dst, state.OpSize);
+  layout.SrcBytes = BytesAt(match.src, state.OpSize);
+  layout.DstBytes = BytesAt(match.dst, state.OpSize);
   return layout;
 }
 
