@@ -61,6 +61,8 @@ class CodeGenerator {
   // END's operands are not read: a start address is allowed and ignored.
   static constexpr int kOperandsIgnored = -1;
   static const PseudoOperation kPseudoOperations[];
+  // The rows by the hash of their names, built at compile time.
+  static constexpr auto PseudoIndex();
   static const PseudoOperation* FindPseudoOperation(const PackedMnemonic& name);
 
   LongHex OrgPassOne(const OperandText& src, LongHex& location_counter);
