@@ -25,15 +25,6 @@ namespace vasko {
 
 namespace {
 
-// Console buffers: large enough that the echo of a source line never costs
-// more than one system call per buffer (the files' are in buffered_file.cc).
-constexpr std::size_t kConsoleBufferBytes = 16 * 1024;
-constexpr std::size_t kInputBufferBytes = 4 * 1024;
-
-// What a key wait returns when there is no more input: any key but ^C
-// continues.
-constexpr char kContinueKey = ' ';
-
 // Names tried for one temporary file before Create gives up: only files
 // left behind by killed runs of the same process id can be in the way.
 constexpr int kTempAttempts = 100;
@@ -238,173 +229,47 @@ class SignalWatch {
 // ---------------------------------------------------------------------------
 // Console.
 
-struct PosixConsole::Impl {
-  int in_fd;
-  int out_fd;
-  // The console's reader went away (a broken pipe): nothing more is shown.
-  bool output_gone = false;
-  std::array<char, kConsoleBufferBytes> output{};
-  std::size_t output_length = 0;
-  std::array<char, kInputBufferBytes> input{};
-  std::size_t input_position = 0;
-  std::size_t input_length = 0;
-  bool input_ended = false;
-  // A line ended by CR: an LF right behind it belongs to the same line end.
-  bool skip_line_feed = false;
-
-  // Next byte of stdin through the buffer; -1 at the end of input.
-  int NextByte() {
-    for (;;) {
-      if (input_position == input_length) {
-        if (input_ended) return -1;
-        const ssize_t n = ReadSome(in_fd, input.data(), input.size());
-        if (n <= 0) {
-          input_ended = true;
-          return -1;
-        }
-        input_position = 0;
-        input_length = static_cast<std::size_t>(n);
-      }
-      const char c = input[input_position++];
-      if (skip_line_feed) {
-        skip_line_feed = false;
-        if (c == '\n') continue;
-      }
-      return static_cast<unsigned char>(c);
-    }
-  }
-
-  // Shows the bytes as far as the console takes them: a full or closed
-  // console loses them, a broken pipe loses the rest of the run's echo; the
-  // run goes on either way.
-  void Show(const char* data, std::size_t count) {
-    if (output_gone) return;
-    if (!WriteAll(out_fd, data, count) && errno == EPIPE) output_gone = true;
-  }
-
-  // A byte typed ahead and already buffered, or -1 when there is none.
-  int BufferedByte() {
-    while (input_position < input_length) {
-      const char c = input[input_position++];
-      if (skip_line_feed) {
-        skip_line_feed = false;
-        if (c == '\n') continue;
-      }
-      return static_cast<unsigned char>(c);
-    }
-    return -1;
-  }
-
-  char TerminalKey(const termios& saved) {
-    for (;;) {
-      SignalWatch watch;
-      RawMode raw(in_fd, saved);
-      pollfd ready{in_fd, POLLIN, 0};
-      const int r = ::ppoll(&ready, 1, nullptr, &watch.WaitMask());
-      if (r > 0) {
-        char c = 0;
-        if (ReadSome(in_fd, &c, 1) == 1) {
-          skip_line_feed = false;
-          return c;
-        }
-        input_ended = true;
-        return kContinueKey;
-      }
-      if (r < 0 && errno != EINTR) {
-        input_ended = true;
-        return kContinueKey;
-      }
-      const int signal_number = pending_signal;
-      if (signal_number == 0) continue;
-      // Terminal first, then the signal as it would have come without us.
-      raw.Restore();
-      watch.Restore();
-      ::raise(signal_number);
-      // Ignored or handled elsewhere: go on waiting.
-    }
-  }
-};
-
 PosixConsole::PosixConsole(int in_fd, int out_fd)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->in_fd = in_fd;
-  impl_->out_fd = out_fd;
+    : in_fd_(in_fd), out_fd_(out_fd) {
   PrepareSignals();
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
 
-void PosixConsole::Write(std::string_view text) {
-  Impl& impl = *impl_;
-  if (text.empty()) return;  // its data may be no pointer at all
-  if (impl.output_length + text.size() > kConsoleBufferBytes) {
-    Flush();
-    if (text.size() > kConsoleBufferBytes) {
-      impl.Show(text.data(), text.size());
-      return;
-    }
-  }
-  std::memcpy(impl.output.data() + impl.output_length, text.data(),
-              text.size());
-  impl.output_length += text.size();
+std::ptrdiff_t PosixConsole::RawRead(char* data, std::size_t count) {
+  return ReadSome(in_fd_, data, count);
 }
 
-void PosixConsole::WriteChar(char c) {
-  Impl& impl = *impl_;
-  if (impl.output_length == kConsoleBufferBytes) Flush();
-  impl.output[impl.output_length++] = c;
+BufferedConsole::Shown PosixConsole::RawWrite(const char* data,
+                                              std::size_t count) {
+  if (WriteAll(out_fd_, data, count)) return Shown::kAll;
+  return errno == EPIPE ? Shown::kGone : Shown::kLost;
 }
 
-void PosixConsole::WriteLine(std::string_view text) {
-  Impl& impl = *impl_;
-  // With room for both, neither Write nor WriteChar would flush: one copy
-  // and the line end.
-  if (impl.output_length + text.size() < kConsoleBufferBytes) {
-    if (!text.empty()) {  // its data may be no pointer at all
-      std::memcpy(impl.output.data() + impl.output_length, text.data(),
-                  text.size());
-    }
-    impl.output_length += text.size();
-    impl.output[impl.output_length++] = '\n';
-    return;
-  }
-  Write(text);
-  EndLine();
-}
-
-std::string PosixConsole::ReadFileName() {
-  Flush();
-  std::string name;
-  for (;;) {
-    const int c = impl_->NextByte();
-    if (c < 0 || c == '\n') break;
-    if (c == '\r') {
-      impl_->skip_line_feed = true;
-      break;
-    }
-    if (name.size() < kFileNameLength) name.push_back(static_cast<char>(c));
-  }
-  return name;
-}
-
-char PosixConsole::WaitKey() {
-  Flush();
-  const int typed_ahead = impl_->BufferedByte();
-  if (typed_ahead >= 0) return static_cast<char>(typed_ahead);
+int PosixConsole::TerminalKey() {
   termios saved{};
-  if (!impl_->input_ended && ::isatty(impl_->in_fd) &&
-      ::tcgetattr(impl_->in_fd, &saved) == 0) {
-    return impl_->TerminalKey(saved);
+  if (!::isatty(in_fd_) || ::tcgetattr(in_fd_, &saved) != 0) {
+    return kNoTerminal;
   }
-  const int c = impl_->NextByte();
-  return c < 0 ? kContinueKey : static_cast<char>(c);
-}
-
-void PosixConsole::Flush() {
-  Impl& impl = *impl_;
-  if (impl.output_length == 0) return;
-  impl.Show(impl.output.data(), impl.output_length);
-  impl.output_length = 0;
+  for (;;) {
+    SignalWatch watch;
+    RawMode raw(in_fd_, saved);
+    pollfd ready{in_fd_, POLLIN, 0};
+    const int r = ::ppoll(&ready, 1, nullptr, &watch.WaitMask());
+    if (r > 0) {
+      char c = 0;
+      if (ReadSome(in_fd_, &c, 1) == 1) return static_cast<unsigned char>(c);
+      return kKeysEnded;
+    }
+    if (r < 0 && errno != EINTR) return kKeysEnded;
+    const int signal_number = pending_signal;
+    if (signal_number == 0) continue;
+    // Terminal first, then the signal as it would have come without us.
+    raw.Restore();
+    watch.Restore();
+    ::raise(signal_number);
+    // Ignored or handled elsewhere: go on waiting.
+  }
 }
 
 // ---------------------------------------------------------------------------

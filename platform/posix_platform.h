@@ -3,31 +3,33 @@
 #ifndef VASKO_PLATFORM_POSIX_PLATFORM_H_
 #define VASKO_PLATFORM_POSIX_PLATFORM_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/buffered_console.h"
 #include "platform/platform.h"
 
 namespace vasko {
 
-// Output is buffered and flushed before every read; a key wait on a terminal
-// takes that one key in raw mode (no echo, ^C as a byte) and always restores
-// the terminal, also when a terminating signal arrives during the wait.
-class PosixConsole final : public Console {
+// The buffering is BufferedConsole's; a key wait on a terminal takes that one
+// key in raw mode (no echo, ^C as a byte) and always restores the terminal,
+// also when a terminating signal arrives during the wait.
+class PosixConsole final : public BufferedConsole {
  public:
   PosixConsole(int in_fd = 0, int out_fd = 1);
   ~PosixConsole() override;  // flushes
-  void Write(std::string_view text) override;
-  void WriteChar(char c) override;
-  void WriteLine(std::string_view text) override;
-  std::string ReadFileName() override;
-  char WaitKey() override;
-  void Flush() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::ptrdiff_t RawRead(char* data, std::size_t count) override;
+  Shown RawWrite(const char* data, std::size_t count) override;
+  int TerminalKey() override;
+
+  int in_fd_;
+  int out_fd_;
 };
 
 // Reads and writes are block buffered. Only "A:" and "B:" are drives; any

@@ -9,10 +9,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -24,18 +22,10 @@ namespace vasko {
 
 namespace {
 
-// Console buffers: large enough that the echo of a source line never costs
-// more than one system call per buffer.
-constexpr std::size_t kConsoleBufferBytes = 16 * 1024;
-constexpr std::size_t kInputBufferBytes = 4 * 1024;
 // ReadFile and WriteFile count in DWORDs; larger requests go in parts.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 // GetModuleFileName's longest path, in characters.
 constexpr DWORD kLongestPath = 32768;
-
-// What a key wait returns when there is no more input: any key but ^C
-// continues.
-constexpr char kContinueKey = ' ';
 
 // Names tried for one temporary file before Create gives up: only files
 // left behind by killed runs of the same process id can be in the way.
@@ -207,170 +197,45 @@ bool IsModifier(WORD key) {
 // ---------------------------------------------------------------------------
 // Console.
 
-struct WindowsConsole::Impl {
-  HANDLE in;
-  HANDLE out;
-  // The console's reader went away (a broken pipe): nothing more is shown.
-  bool output_gone = false;
-  std::array<char, kConsoleBufferBytes> output{};
-  std::size_t output_length = 0;
-  std::array<char, kInputBufferBytes> input{};
-  std::size_t input_position = 0;
-  std::size_t input_length = 0;
-  bool input_ended = false;
-  // A line ended by CR: an LF right behind it belongs to the same line end.
-  bool skip_line_feed = false;
-
-  // Next byte of the input through the buffer; -1 at the end of input. On a
-  // console this reads one line as the console edits it.
-  int NextByte() {
-    for (;;) {
-      if (input_position == input_length) {
-        if (input_ended) return -1;
-        const std::ptrdiff_t n = ReadSome(in, input.data(), input.size());
-        if (n <= 0) {
-          input_ended = true;
-          return -1;
-        }
-        input_position = 0;
-        input_length = static_cast<std::size_t>(n);
-      }
-      const char c = input[input_position++];
-      if (skip_line_feed) {
-        skip_line_feed = false;
-        if (c == '\n') continue;
-      }
-      return static_cast<unsigned char>(c);
-    }
-  }
-
-  // Shows the bytes as far as the console takes them: a full or closed
-  // console loses them, a broken pipe loses the rest of the run's echo; the
-  // run goes on either way.
-  void Show(const char* data, std::size_t count) {
-    if (output_gone || WriteAll(out, data, count)) return;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
-      output_gone = true;
-    }
-  }
-
-  // A byte typed ahead and already buffered, or -1 when there is none.
-  int BufferedByte() {
-    while (input_position < input_length) {
-      const char c = input[input_position++];
-      if (skip_line_feed) {
-        skip_line_feed = false;
-        if (c == '\n') continue;
-      }
-      return static_cast<unsigned char>(c);
-    }
-    return -1;
-  }
-
-  char ConsoleKey(DWORD saved) {
-    KeyMode mode(in, saved);
-    for (;;) {
-      INPUT_RECORD record{};
-      DWORD n = 0;
-      if (!::ReadConsoleInputA(in, &record, 1, &n)) {
-        input_ended = true;
-        return kContinueKey;
-      }
-      if (n == 0 || record.EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-      if (!key.bKeyDown || IsModifier(key.wVirtualKeyCode)) continue;
-      skip_line_feed = false;
-      // A key without a character (an arrow, a function key) continues.
-      const char c = key.uChar.AsciiChar;
-      return c != 0 ? c : kContinueKey;
-    }
-  }
-};
-
 WindowsConsole::WindowsConsole()
     : WindowsConsole(::GetStdHandle(STD_INPUT_HANDLE),
                      ::GetStdHandle(STD_OUTPUT_HANDLE)) {}
 
 WindowsConsole::WindowsConsole(void* in_handle, void* out_handle)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->in = in_handle;
-  impl_->out = out_handle;
+    : in_(in_handle), out_(out_handle) {
   PrepareControlEvents();
 }
 
 WindowsConsole::~WindowsConsole() { Flush(); }
 
-void WindowsConsole::Write(std::string_view text) {
-  Impl& impl = *impl_;
-  if (text.empty()) return;  // its data may be no pointer at all
-  if (impl.output_length + text.size() > kConsoleBufferBytes) {
-    Flush();
-    if (text.size() > kConsoleBufferBytes) {
-      impl.Show(text.data(), text.size());
-      return;
-    }
-  }
-  std::memcpy(impl.output.data() + impl.output_length, text.data(),
-              text.size());
-  impl.output_length += text.size();
+// On a console this reads one line as the console edits it.
+std::ptrdiff_t WindowsConsole::RawRead(char* data, std::size_t count) {
+  return ReadSome(in_, data, count);
 }
 
-void WindowsConsole::WriteChar(char c) {
-  Impl& impl = *impl_;
-  if (impl.output_length == kConsoleBufferBytes) Flush();
-  impl.output[impl.output_length++] = c;
+BufferedConsole::Shown WindowsConsole::RawWrite(const char* data,
+                                                std::size_t count) {
+  if (WriteAll(out_, data, count)) return Shown::kAll;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? Shown::kGone
+                                                              : Shown::kLost;
 }
 
-void WindowsConsole::WriteLine(std::string_view text) {
-  Impl& impl = *impl_;
-  // With room for both, neither Write nor WriteChar would flush: one copy
-  // and the line end.
-  if (impl.output_length + text.size() < kConsoleBufferBytes) {
-    if (!text.empty()) {  // its data may be no pointer at all
-      std::memcpy(impl.output.data() + impl.output_length, text.data(),
-                  text.size());
-    }
-    impl.output_length += text.size();
-    impl.output[impl.output_length++] = '\n';
-    return;
-  }
-  Write(text);
-  EndLine();
-}
-
-std::string WindowsConsole::ReadFileName() {
-  Flush();
-  std::string name;
-  for (;;) {
-    const int c = impl_->NextByte();
-    if (c < 0 || c == '\n') break;
-    if (c == '\r') {
-      impl_->skip_line_feed = true;
-      break;
-    }
-    if (name.size() < kFileNameLength) name.push_back(static_cast<char>(c));
-  }
-  return name;
-}
-
-char WindowsConsole::WaitKey() {
-  Flush();
-  const int typed_ahead = impl_->BufferedByte();
-  if (typed_ahead >= 0) return static_cast<char>(typed_ahead);
+int WindowsConsole::TerminalKey() {
   DWORD saved = 0;
-  if (!impl_->input_ended && ::GetConsoleMode(impl_->in, &saved)) {
-    return impl_->ConsoleKey(saved);
+  if (!::GetConsoleMode(in_, &saved)) return kNoTerminal;
+  KeyMode mode(in_, saved);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    if (!::ReadConsoleInputA(in_, &record, 1, &n)) return kKeysEnded;
+    if (n == 0 || record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    if (!key.bKeyDown || IsModifier(key.wVirtualKeyCode)) continue;
+    // A key without a character (an arrow, a function key) continues.
+    const char c = key.uChar.AsciiChar;
+    return c != 0 ? static_cast<unsigned char>(c) : kContinueKey;
   }
-  const int c = impl_->NextByte();
-  return c < 0 ? kContinueKey : static_cast<char>(c);
-}
-
-void WindowsConsole::Flush() {
-  Impl& impl = *impl_;
-  if (impl.output_length == 0) return;
-  impl.Show(impl.output.data(), impl.output_length);
-  impl.output_length = 0;
 }
 
 // ---------------------------------------------------------------------------

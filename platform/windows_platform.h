@@ -4,36 +4,38 @@
 #ifndef VASKO_PLATFORM_WINDOWS_PLATFORM_H_
 #define VASKO_PLATFORM_WINDOWS_PLATFORM_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/buffered_console.h"
 #include "platform/platform.h"
 
 namespace vasko {
 
-// Output is buffered and flushed before every read. A key wait on a console
-// takes one key press with line input, echo and ^C processing switched off,
-// so ^C arrives as a key, and always puts the console mode back, also when a
-// console control event ends the program during the wait. On a pipe or a
-// file it takes one byte, as on any other machine.
-class WindowsConsole final : public Console {
+// The buffering is BufferedConsole's. A key wait on a console takes one key
+// press with line input, echo and ^C processing switched off, so ^C arrives
+// as a key, and always puts the console mode back, also when a console
+// control event ends the program during the wait. On a pipe or a file it
+// takes one byte, as on any other machine.
+class WindowsConsole final : public BufferedConsole {
  public:
   WindowsConsole();  // the standard input and output handles
   // Other handles (HANDLE values, kept opaque so that no caller needs the
   // Windows headers); the console does not close them.
   WindowsConsole(void* in_handle, void* out_handle);
   ~WindowsConsole() override;  // flushes
-  void Write(std::string_view text) override;
-  void WriteChar(char c) override;
-  void WriteLine(std::string_view text) override;
-  std::string ReadFileName() override;
-  char WaitKey() override;
-  void Flush() override;
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::ptrdiff_t RawRead(char* data, std::size_t count) override;
+  Shown RawWrite(const char* data, std::size_t count) override;
+  int TerminalKey() override;
+
+  void* in_;
+  void* out_;
 };
 
 // Reads and writes are block buffered and binary: the CR LF and the byte 26
