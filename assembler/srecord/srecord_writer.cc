@@ -16,6 +16,10 @@ constexpr std::uint16_t kBoundaryMask = 0xF;  // 16-byte blocks
 constexpr std::uint16_t kHeaderOverhead = 3;  // count: address and checksum
 constexpr std::uint16_t kDataOverhead = 4;    // count: address and checksum
 constexpr int kDataAddressBytes = 3;          // 24-bit addresses
+constexpr int kWordBits = 32;
+constexpr int kDigitBits = 4;
+constexpr int kByteBits = 8;
+constexpr int kTopByteShift = kWordBits - kByteBits;
 
 static_assert(kDataRecordDigitsStart == 2 + 2 * (1 + kDataAddressBytes));
 static_assert(kMaxRecordText == kDataRecordDigitsStart +
@@ -84,23 +88,44 @@ void SRecordWriter::AppendByte(std::uint8_t byte) {
 }
 
 bool SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
-  // A byte is digit n (high) and digit n - 1 (low); an odd count, which
-  // code generation never hands over, takes a zero low digit at the end.
-  int n = std::min(digits, kMaxPartDigits);
-  const auto byte_at = [&value](int k) {
-    return static_cast<std::uint8_t>(k > 1 ? value.Value() >> (4 * (k - 2))
-                                           : value.Value() << 4);
-  };
-  while (n > 0 && record_byte_count_ < kMaxRecordBytes && !at_boundary_) {
-    AppendByte(byte_at(n));
-    n -= 2;
-    if ((next_address_.Value() & kBoundaryMask) == 0) at_boundary_ = true;
+  const int count = std::min(digits, kMaxPartDigits);
+  if (count > 0) {
+    // The digits moved to the top of the word: each byte is its top eight
+    // bits. An odd count, which code generation never hands over, takes a
+    // zero low digit at the end.
+    std::uint32_t left = value.Value() << (kWordBits - kDigitBits * count);
+    int bytes = (count + 1) / 2;
+    if (!at_boundary_) {
+      // How many fit is decided once, not byte by byte: the per-byte boundary
+      // test mispredicted about 0.6 times a line.
+      const int to_boundary =
+          kBoundaryMask + 1 -
+          static_cast<int>(next_address_.Value() & kBoundaryMask);
+      const int taken = std::min(
+          {bytes, to_boundary, kMaxRecordBytes - int{record_byte_count_}});
+      char* digits_at =
+          &record_text_[kDataRecordDigitsStart + 2 * record_byte_count_];
+      std::uint8_t sum = record_checksum_;
+      for (int i = 0; i < taken; ++i, left <<= kByteBits) {
+        const auto byte = static_cast<std::uint8_t>(left >> kTopByteShift);
+        PutHexPair(digits_at + 2 * i, byte);
+        sum = static_cast<std::uint8_t>(sum + byte);
+      }
+      record_checksum_ = sum;
+      record_byte_count_ =
+          static_cast<std::uint16_t>(record_byte_count_ + taken);
+      next_address_ =
+          LongHex(next_address_.Value() + static_cast<std::uint32_t>(taken));
+      if (taken == to_boundary) at_boundary_ = true;
+      bytes -= taken;
+    }
+    for (; bytes > 0 && carry_count_ < kMaxRecordBytes;
+         --bytes, left <<= kByteBits) {
+      carry_bytes_[carry_count_++] =
+          static_cast<std::uint8_t>(left >> kTopByteShift);
+    }
   }
-  if (record_byte_count_ < kMaxRecordBytes && !at_boundary_) return true;
-  for (; n > 0 && carry_count_ < kMaxRecordBytes; n -= 2) {
-    carry_bytes_[carry_count_++] = byte_at(n);
-  }
-  return false;
+  return record_byte_count_ < kMaxRecordBytes && !at_boundary_;
 }
 
 void SRecordWriter::WriteDataRecord(OutputFile& file) {

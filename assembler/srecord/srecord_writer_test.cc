@@ -167,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                {"S2060000004E713A", "S2060000024E7534", "S206FF00004E713B"}},
         Layout{"OddDigitCountTakesAZeroLowDigit",
                {{0x1000, ObjectCodeOf(0xA, 1)}},
-               {"S205001000A04A"}}),
+               {"S205001000A04A"}},
+        Layout{"DigitsAboveTheCountAreNotWritten",
+               {{0x1000, ObjectCodeOf(0x12345, 3)}},
+               {"S206001000345065"}}),
     [](const ::testing::TestParamInfo<Layout>& info) {
       return std::string(info.param.name);
     });
