@@ -87,7 +87,7 @@ void SRecordWriter::AppendByte(std::uint8_t byte) {
   next_address_ = LongHex(next_address_.Value() + 1);
 }
 
-bool SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
+void SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
   const int count = std::min(digits, kMaxPartDigits);
   if (count > 0) {
     // The digits moved to the top of the word: each byte is its top eight
@@ -125,7 +125,6 @@ bool SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
           static_cast<std::uint8_t>(left >> kTopByteShift);
     }
   }
-  return record_byte_count_ < kMaxRecordBytes && !at_boundary_;
 }
 
 void SRecordWriter::WriteDataRecord(OutputFile& file) {
@@ -177,9 +176,13 @@ void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
     record_address_ = line_address;
     next_address_ = line_address;
   }
+  // Most lines fill one or two parts: an empty one costs no call.
   AppendDigits(code.Code1, code.Digits1);
-  AppendDigits(code.Code2, code.Digits2);
-  if (!AppendDigits(code.Code3, code.Digits3)) WriteDataRecord(file);
+  if (code.Digits2 != 0) AppendDigits(code.Code2, code.Digits2);
+  if (code.Digits3 != 0) AppendDigits(code.Code3, code.Digits3);
+  if (record_byte_count_ >= kMaxRecordBytes || at_boundary_) {
+    WriteDataRecord(file);
+  }
 }
 
 void SRecordWriter::FinishSRecordFile(OutputFile& file) {

@@ -35,9 +35,9 @@ class SRecordWriter {
 
  private:
   // Appends the digits low digits of value, a byte at a time, while the
-  // pending record has room; what does not fit is carried. False when the
-  // record is full or at a 16-byte boundary and must be written.
-  bool AppendDigits(LongHex value, std::uint16_t digits);
+  // pending record has room; what does not fit is carried. A record left
+  // full or at a 16-byte boundary is written at the end of its line.
+  void AppendDigits(LongHex value, std::uint16_t digits);
   void AppendByte(std::uint8_t byte);
   void WriteDataRecord(OutputFile& file);
   void TakeCarryOver();
