@@ -4,6 +4,7 @@
 #ifndef VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 #define VASKO_ASSEMBLER_OPERANDS_CLASSIFY_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -70,12 +71,19 @@ constexpr std::uint16_t ExtensionBytes(OperandMode mode, std::uint8_t size) {
   }
 }
 
-// The size that the character after a suffix's "." gives.
-constexpr std::uint8_t SuffixSize(char letter) {
+// The size that each character after a suffix's "." gives: one load
+// instead of a chain of tests, about 8 instructions a line.
+inline constexpr std::array<std::uint8_t, 256> kSuffixSizes = [] {
   constexpr std::uint8_t kByte = 1, kWord = 2, kLong = 4;
-  return (letter == 'B' || letter == 'S') ? kByte
-         : letter == 'L'                  ? kLong
-                                          : kWord;
+  std::array<std::uint8_t, 256> sizes{};
+  sizes.fill(kWord);
+  sizes['B'] = sizes['S'] = kByte;
+  sizes['L'] = kLong;
+  return sizes;
+}();
+
+constexpr std::uint8_t SuffixSize(char letter) {
+  return kSuffixSizes[static_cast<unsigned char>(letter)];
 }
 
 // The text after a "." at cut (up to the end at length) is one of the
