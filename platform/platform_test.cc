@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/native_files_test.h"
 #include "platform/posix_platform.h"
 #include "platform/test_pipe.h"
 #include "platform/test_platform.h"
@@ -30,25 +31,7 @@
 namespace vasko {
 namespace {
 
-class PosixFilesTest : public ::testing::Test {
- protected:
-  PosixFilesTest()
-      : files_(dir_.Path(), dir_.PathOf("progdir"), dir_.PathOf("datadir")) {
-    std::filesystem::create_directories(dir_.PathOf("progdir"));
-    std::filesystem::create_directories(dir_.PathOf("datadir"));
-  }
-
-  std::string ReadThrough(std::string_view name) {
-    auto file = files_.Open(name);
-    if (file == nullptr) return "<none>";
-    std::string bytes(1 << 20, '\0');
-    bytes.resize(file->ReadBlock(bytes.data(), bytes.size()));
-    return bytes;
-  }
-
-  TempDir dir_;
-  PosixFileSystem files_;
-};
+class PosixFilesTest : public NativeFilesTest {};
 
 TEST(FileSystemReadError, EndsTheFileAndMakesItsCloseFail) {
   // Reading this process's memory at address 0 fails with an I/O error.
@@ -255,27 +238,24 @@ TEST(FileSystemSignal, SignalRemovesTheUnfinishedOutputs) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"SIG.S"}));
 }
 
+// Case variants and links; the rows every machine shares are in the
+// contract suite.
 TEST_F(PosixFilesTest, SameFileSeesThroughCaseLinksAndDrives) {
   dir_.WriteFile("PROG.ASM", "source");
-  dir_.WriteFile("OTHER.ASM", "source");
   dir_.WriteFile("progdir/TOOL.DAT", "x");
   ASSERT_EQ(
       link(dir_.PathOf("PROG.ASM").c_str(), dir_.PathOf("HARD.ASM").c_str()),
       0);
   ASSERT_EQ(symlink("PROG.ASM", dir_.PathOf("SOFT.ASM").c_str()), 0);
-  EXPECT_TRUE(files_.SameFile("PROG.ASM", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("prog.asm", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("HARD.ASM", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("soft.asm", "PROG.ASM"));
   EXPECT_TRUE(files_.SameFile("PROG.ASM", "SOFT.ASM"));
-  EXPECT_TRUE(files_.SameFile("A:TOOL.DAT", "PROGDIR/TOOL.DAT"));
   // The second name is the one to be created: only its folders are
   // matched in any case.
   EXPECT_TRUE(files_.SameFile("A:TOOL.DAT", "ProgDir/TOOL.DAT"));
   EXPECT_FALSE(files_.SameFile("PROG.ASM", "prog.asm"));
   EXPECT_FALSE(files_.SameFile("A:TOOL.DAT", "PROGDIR/tool.dat"));
-  EXPECT_FALSE(files_.SameFile("PROG.ASM", "OTHER.ASM"));
-  EXPECT_FALSE(files_.SameFile("PROG.ASM", "PROG.LST"));
 }
 
 TEST(ProgramDirectoryTest, IsTheFolderOfTheRunningProgram) {

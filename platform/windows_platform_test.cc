@@ -25,27 +25,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/native_files_test.h"
 #include "platform/test_platform.h"
 
 namespace vasko {
 namespace {
 
-class WindowsFilesTest : public ::testing::Test {
+class WindowsFilesTest : public NativeFilesTest {
  protected:
-  WindowsFilesTest()
-      : files_(dir_.Path(), dir_.PathOf("progdir"), dir_.PathOf("datadir")) {
-    std::filesystem::create_directories(dir_.PathOf("progdir"));
-    std::filesystem::create_directories(dir_.PathOf("datadir"));
-  }
-
-  std::string ReadThrough(std::string_view name) {
-    auto file = files_.Open(name);
-    if (file == nullptr) return "<none>";
-    std::string bytes(1 << 20, '\0');
-    bytes.resize(file->ReadBlock(bytes.data(), bytes.size()));
-    return bytes;
-  }
-
   // The names in the folder as the file system stores them.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -57,9 +44,6 @@ class WindowsFilesTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  TempDir dir_;
-  WindowsFileSystem files_;
 };
 
 TEST_F(WindowsFilesTest, ReadOnlyFileIsNotReplaced) {
@@ -138,49 +122,6 @@ TEST(WindowsProgramDirectory, IsTheFolderOfTheRunningProgram) {
   ASSERT_FALSE(dir.empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "windows_platform_test.exe"));
 }
-
-EXPECT_TRUE(::CreatePipe(&read_, &write_, &attributes, 0));
-}
-~Pipe() {
-  CloseRead();
-  CloseWrite();
-}
-Pipe(const Pipe&) = delete;
-Pipe& operator=(const Pipe&) = delete;
-
-HANDLE ReadEnd() const { return read_; }
-HANDLE WriteEnd() const { return write_; }
-void Write(std::string_view bytes) {
-  DWORD written = 0;
-  EXPECT_TRUE(::WriteFile(write_, bytes.data(),
-                          static_cast<DWORD>(bytes.size()), &written, nullptr));
-}
-void CloseWrite() {
-  if (write_ != nullptr) ::CloseHandle(write_);
-  write_ = nullptr;
-}
-void CloseRead() {
-  if (read_ != nullptr) ::CloseHandle(read_);
-  read_ = nullptr;
-}
-// What is waiting in the pipe now, without blocking.
-std::string Available() {
-  std::string bytes;
-  DWORD waiting = 0;
-  while (::PeekNamedPipe(read_, nullptr, 0, nullptr, &waiting, nullptr) &&
-         waiting > 0) {
-    std::string block(waiting, '\0');
-    DWORD n = 0;
-    if (!::ReadFile(read_, block.data(), waiting, &n, nullptr)) break;
-    bytes.append(block, 0, n);
-  }
-  return bytes;
-}
-
-private:
-HANDLE read_ = nullptr;
-HANDLE write_ = nullptr;
-};
 
 // The console key wait needs a console: the test runs when its standard
 // input is one (under Wine: started on a terminal), and is skipped on a
