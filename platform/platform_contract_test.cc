@@ -552,6 +552,31 @@ TEST_F(FilesContract, OutputsOfOneNameAtOnceEachArriveWhole) {
   EXPECT_EQ(dir_.ReadFile("ONE.S"), "second");
 }
 
+// A temporary name already taken, as by a file a killed run of the same
+// process id left, is skipped: the output still arrives, and that file stays
+// as it was.
+TEST_F(FilesContract, TakenTemporaryNameIsSkippedAndLeftAlone) {
+  auto first = files_.Create("OUT.LST", FileKind::kBinary);
+  ASSERT_NE(first, nullptr);
+  const std::vector<std::string> names = dir_.Names();
+  ASSERT_EQ(names.size(), 3u);
+  const std::string& temp = names.front();  // the only name with a dot first
+  ASSERT_TRUE(temp.starts_with(".OUT.LST.") && temp.ends_with("-0")) << temp;
+  first.reset();
+  // The name the next output of this run would take.
+  const std::string left = temp.substr(0, temp.size() - 1) + "1";
+  dir_.WriteFile(left, "left by a killed run");
+  auto file = files_.Create("OUT.LST", FileKind::kBinary);
+  ASSERT_NE(file, nullptr);
+  file->WriteText("new");
+  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Commit());
+  EXPECT_EQ(dir_.ReadFile("OUT.LST"), "new");
+  EXPECT_EQ(dir_.ReadFile(left), "left by a killed run");
+  EXPECT_EQ(dir_.Names(),
+            (std::vector<std::string>{left, "OUT.LST", "datadir", "progdir"}));
+}
+
 TEST_F(FilesContract, ReadBlockAfterCharacterReadsDeliversTheRest) {
   std::string bytes = "AB\r\n\x1a";
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
