@@ -189,8 +189,6 @@ bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
   if (position == OpcodeTable::kNotFound) return false;
   const OpcodeRecord& entry = opcodes_.Entry(position);
   state_.OpWord = entry.BaseWord;
-  state_.FormatFlags = entry.FormatFlags;
-  state_.OperandFlags = entry.OperandFlags;
   // Each entry's family is worked out from its flags once, at its first
   // line, not on every line: about 3% of a run's instructions.
   std::optional<Family>& family = families_[position];

@@ -821,8 +821,6 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
         for (int d = 0; d < kKinds; ++d) {
           LineState state;
           state.OpWord = row.BaseWord;
-          state.FormatFlags = row.FormatFlags;
-          state.OperandFlags = row.OperandFlags;
           state.FormFamily =
               FamilyOf(row.BaseWord, row.FormatFlags, row.OperandFlags);
           state.OpSize = size;

@@ -32,8 +32,6 @@ struct Accepted {
 LineState StateOf(const OpcodeRecord& row, int s, int d) {
   LineState state;
   state.OpWord = row.BaseWord;
-  state.FormatFlags = row.FormatFlags;
-  state.OperandFlags = row.OperandFlags;
   state.FormFamily = FamilyOf(row.BaseWord, row.FormatFlags, row.OperandFlags);
   state.Src.mode = static_cast<Mode>(s);
   state.Dst.mode = static_cast<Mode>(d);

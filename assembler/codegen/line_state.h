@@ -65,12 +65,10 @@ struct LineState {
   // out as NoOperand has had its error from the classification.
   bool SrcWritten = false;
   bool DstWritten = false;
-  // The entry's three words; kept from the last instruction line until the
-  // next one overwrites them.
+  // The entry's base word, kept from the last instruction line until the
+  // next one overwrites it.
   std::uint16_t OpWord = 0;
-  std::uint16_t FormatFlags = 0;
-  std::uint16_t OperandFlags = 0;
-  // What those words say the instruction is: whose forms it matches.
+  // What the entry's words say the instruction is: whose forms it matches.
   Family FormFamily = Family::kNoOperand;
   OperandInfo Src, Dst;
 };
