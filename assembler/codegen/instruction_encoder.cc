@@ -398,7 +398,7 @@ void InstructionEncoder::Encode(const InstructionLayout& layout,
                                 std::string_view src_text,
                                 std::string_view dst_text, ObjectCode& code) {
   Encoding e(s_, line_, errors_, layout, location_counter, src_text, dst_text);
-  e.Run(layout.form != nullptr ? *layout.form : MatchForm(s_));
+  e.Run(*layout.form);
 
   // The code parts, to the layout: the operation word (and the mask), the
   // source's words (or the displacement), the destination's.

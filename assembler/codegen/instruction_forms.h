@@ -178,9 +178,6 @@ struct FormMatch {
   Bytes dst;
 };
 FormMatch MatchLine(const LineState& state);
-inline const Form& MatchForm(const LineState& state) {
-  return *MatchLine(state).form;
-}
 
 }  // namespace vasko
 

@@ -49,7 +49,7 @@ Accepted FromRows(const OpcodeRecord& row) {
   for (int s = 0; s < kModes; ++s) {
     for (int d = 0; d < kModes; ++d) {
       const LineState state = StateOf(row, s, d);
-      const Form& form = MatchForm(state);
+      const Form& form = *MatchLine(state).form;
       if (Contains(form.src.accepts, state.Src.mode) &&
           Contains(form.dst.accepts, state.Dst.mode)) {
         a.pairs.set(static_cast<std::size_t>(s * kModes + d));
@@ -65,7 +65,7 @@ TEST(InstructionForms, EveryLineMatchesARowThatTakesBothOperands) {
     for (int s = 0; s < kModes; ++s) {
       for (int d = 0; d < kModes; ++d) {
         const LineState state = StateOf(row, s, d);
-        const Form& form = MatchForm(state);
+        const Form& form = *MatchLine(state).form;
         EXPECT_TRUE(Takes(form.src, state.Src.mode) &&
                     Takes(form.dst, state.Dst.mode))
             << TextView(row.Mnemonic) << " modes " << s << "," << d;
@@ -93,7 +93,7 @@ TEST(InstructionForms, TheMatchIsTheFirstRowOfTheFamilyThatTakesBoth) {
         state.FormFamily = static_cast<Family>(f);
         state.Src.mode = static_cast<Mode>(s);
         state.Dst.mode = static_cast<Mode>(d);
-        EXPECT_EQ(&MatchForm(state), first)
+        EXPECT_EQ(MatchLine(state).form, first)
             << "family " << f << " modes " << s << "," << d;
       }
     }
@@ -104,7 +104,8 @@ TEST(InstructionForms, EveryRowIsReachedBySomeEntry) {
   std::map<const Form*, int> used;
   for (const OpcodeRecord& row : OpcodeRows()) {
     for (int s = 0; s < kModes; ++s) {
-      for (int d = 0; d < kModes; ++d) ++used[&MatchForm(StateOf(row, s, d))];
+      for (int d = 0; d < kModes; ++d)
+        ++used[MatchLine(StateOf(row, s, d)).form];
     }
   }
   for (const Form& form : AllForms()) {
