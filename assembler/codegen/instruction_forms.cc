@@ -62,10 +62,8 @@ constexpr Steps kSrcDstSize{St::kSrc, St::kDst, St::kSize, St::kEnd};
 constexpr Steps kSizeSrcDstSrc{St::kSize, St::kSrc, St::kDst, St::kSrc};
 constexpr Steps kSizeDstDst{St::kSize, St::kDst, St::kDst, St::kEnd};
 
-// BTST's destination: data, but not an immediate.
-constexpr ModeSet kDataNotImmediate = kData & ~kImmediate;
-constexpr ModeSet kDataAlterableMemory = kDataAlterable & ~kDn;
-constexpr ModeSet kBitTestMemory = kDataNotImmediate & ~kDn;
+// BTST's destination in memory: any but an immediate.
+constexpr ModeSet kBitTestMemory = kMemory & ~kImmediate;
 
 constexpr std::uint16_t kKeepAll = 0xFFFF;
 
@@ -324,7 +322,7 @@ constexpr Form kForms[] = {
     Make(F::kBitChange, kLongOnly, Take(kDn, P::kRegisterHigh),
          Take(kDn, P::kEffectiveAddress), 0x0100),
     Make(F::kBitChange, kByteOnly, Take(kDn, P::kRegisterHigh),
-         Take(kDataAlterableMemory, P::kEffectiveAddress), 0x0100),
+         Take(kMemoryAlterable, P::kEffectiveAddress), 0x0100),
     Make(F::kBitChange, kByteLong, Take(kDn, P::kRegisterHigh),
          Refuse(kAbsent, R::kModeEa), 0x0100),
     Make(F::kBitChange, kByteOnly, Take(kDn, P::kRegisterHigh),
@@ -332,7 +330,7 @@ constexpr Form kForms[] = {
     Make(F::kBitChange, kLongOnly, Take(kImmediate, P::kBitNumber),
          Take(kDn, P::kEffectiveAddress), 0x0800, kNoSizeBits, kSizeDstSrc),
     Make(F::kBitChange, kByteOnly, Take(kImmediate, P::kBitNumber),
-         Take(kDataAlterableMemory, P::kEffectiveAddress), 0x0800, kNoSizeBits,
+         Take(kMemoryAlterable, P::kEffectiveAddress), 0x0800, kNoSizeBits,
          kSizeDstSrc),
     Make(F::kBitChange, kByteLong, Take(kImmediate, P::kBitNumber),
          Refuse(kAbsent, R::kModeEa), 0x0800, kNoSizeBits, kSizeDstSrc),
