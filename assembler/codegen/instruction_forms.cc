@@ -53,7 +53,8 @@ constexpr SizeBits kMovemSizes{0x0000, 0x0000, 0x0040};
 constexpr SizeBits kMoveSizes{0x1000, 0x3000, 0x2000};  // bits 13-12
 constexpr SizeBits kMoveaSizes{0x0000, 0x3000, 0x2000};
 
-// The orders of the checks other than size, source, destination.
+// The orders of the checks: size, source, destination, and the others.
+constexpr Steps kPlain{St::kSize, St::kSrc, St::kDst, St::kEnd};
 constexpr Steps kSizeDstSrc{St::kSize, St::kDst, St::kSrc, St::kEnd};
 constexpr Steps kDstSizeSrc{St::kDst, St::kSize, St::kSrc, St::kEnd};
 constexpr Steps kDstSizeDst{St::kDst, St::kSize, St::kDst, St::kEnd};
@@ -72,7 +73,7 @@ constexpr std::uint16_t kKeepAll = 0xFFFF;
 // and the base word's bits kept.
 constexpr Form Make(Family family, std::uint8_t sizes, Slot src, Slot dst,
                     std::uint16_t set = 0, SizeBits size = kNoSizeBits,
-                    Steps steps = {St::kSize, St::kSrc, St::kDst, St::kEnd},
+                    Steps steps = kPlain,
                     SizeReport report = SizeReport::kOpcode,
                     std::uint16_t keep = kKeepAll) {
   Form f;
@@ -87,8 +88,6 @@ constexpr Form Make(Family family, std::uint8_t sizes, Slot src, Slot dst,
   f.steps = steps;
   return f;
 }
-
-constexpr Steps kPlain{St::kSize, St::kSrc, St::kDst, St::kEnd};
 
 constexpr Slot kNoSecond = TakeOrRefuse(kAbsent, P::kNone, R::kFormat);
 constexpr Slot kAnything = Take(kAny);
