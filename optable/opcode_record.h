@@ -71,11 +71,6 @@ inline constexpr std::uint16_t kOpMove = 0x8000;
 // Operation words the encoder recognises by value.
 inline constexpr std::uint16_t kWordJmp = 0x4EC0;
 inline constexpr std::uint16_t kWordJsr = 0x4E80;
-inline constexpr std::uint16_t kWordRte = 0x4E73;
-inline constexpr std::uint16_t kWordRtr = 0x4E77;
-inline constexpr std::uint16_t kWordRts = 0x4E75;
-inline constexpr std::uint16_t kWordTrapv = 0x4E76;
-inline constexpr std::uint16_t kWordStop = 0x4E72;
 inline constexpr std::uint16_t kWordLink = 0x4E50;
 inline constexpr std::uint16_t kWordSwap =
     0x4840;  // PEA too, told by OpControl
