@@ -34,9 +34,9 @@ class SRecordWriter {
   void FinishSRecordFile(OutputFile& file);
 
  private:
-  // Appends the digits low digits of value, a byte at a time, while the
-  // pending record has room; what does not fit is carried. A record left
-  // full or at a 16-byte boundary is written at the end of its line.
+  // Appends the digits low digits of value: as many bytes as the pending
+  // record takes before its 16-byte boundary, the rest carried. A record
+  // left full or at a boundary is written at the end of its line.
   void AppendDigits(LongHex value, std::uint16_t digits);
   void AppendByte(std::uint8_t byte);
   void WriteDataRecord(OutputFile& file);
