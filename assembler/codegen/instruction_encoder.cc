@@ -404,10 +404,10 @@ void InstructionEncoder::Encode(const InstructionLayout& layout,
   // source's words (or the displacement), the destination's.
   code.Code1 = LongHex(s_.OpWord);
   code.Digits1 = kOperationWordDigits;
-  if (layout.MaskBytes != 0) {
+  if (layout.Mask != MaskFrom::kNone) {
     code.Code1 = LongHex((std::uint32_t{s_.OpWord} << 16) | e.mask);
-    code.Digits1 =
-        static_cast<std::uint16_t>(kOperationWordDigits + 2 * layout.MaskBytes);
+    code.Digits1 = static_cast<std::uint16_t>(kOperationWordDigits +
+                                              2 * layout.MaskBytes());
   }
   code.Code2 = e.hasDisplacement                    ? e.displacement
                : s_.Src.mode == Mode::kRegisterList ? LongHex{}

@@ -11,7 +11,6 @@ namespace {
 
 using Mode = OperandMode;
 
-constexpr std::uint16_t kMaskWordBytes = 2;
 constexpr std::uint16_t kWordBytes = 2;
 constexpr std::uint16_t kLongBytes = 4;
 
@@ -64,7 +63,6 @@ InstructionLayout LayoutInstruction(const LineState& state) {
   layout.form = match.form;
   if (match.src == Bytes::kMask) layout.Mask = MaskFrom::kSrc;
   if (match.dst == Bytes::kMask) layout.Mask = MaskFrom::kDst;
-  if (layout.Mask != MaskFrom::kNone) layout.MaskBytes = kMaskWordBytes;
   layout.SrcBytes = BytesAt(match.src, state.OpSize);
   layout.DstBytes = BytesAt(match.dst, state.OpSize);
   return layout;

@@ -14,6 +14,7 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kOperationWordBytes = 2;
+inline constexpr std::uint16_t kMaskWordBytes = 2;
 
 // Which operand's register list is MOVEM's mask.
 enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
@@ -24,15 +25,17 @@ struct InstructionLayout {
   // MOVEM's mask word, right after the operation word; the list it comes
   // from then has no bytes of its own.
   MaskFrom Mask = MaskFrom::kNone;
-  std::uint16_t MaskBytes = 0;
   // The extension words of each operand (a register list that is not the
   // mask keeps its place as a zero word). A branch's displacement counts as
   // the source's, where the listing shows it.
   std::uint16_t SrcBytes = 0;
   std::uint16_t DstBytes = 0;
 
+  constexpr std::uint16_t MaskBytes() const {
+    return Mask == MaskFrom::kNone ? 0 : kMaskWordBytes;
+  }
   constexpr std::uint16_t Length() const {
-    return static_cast<std::uint16_t>(kOperationWordBytes + MaskBytes +
+    return static_cast<std::uint16_t>(kOperationWordBytes + MaskBytes() +
                                       SrcBytes + DstBytes);
   }
 };
