@@ -1,10 +1,12 @@
 #include "tests/e2e_support.h"
 
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -74,12 +76,33 @@ RunResult Run(const std::string& program, const std::string& cwd,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.status = 128 + WTERMSIG(status);
-  }
+  result.status = ExitStatus(status);
   return result;
+}
+
+int ExitStatus(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+int WaitWhileDraining(pid_t& pid, const std::function<bool()>& drain) {
+  // Generous: a loaded machine may take seconds where an idle one takes
+  // milliseconds.
+  constexpr auto kDeadline = std::chrono::minutes(2);
+  constexpr int kPauseMilliseconds = 10;
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!drain()) poll(nullptr, 0, kPauseMilliseconds);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      while (drain()) {
+      }
+      return ExitStatus(status);
+    }
+  }
+  return -1;
 }
 
 }  // namespace vasko::e2e

@@ -3,6 +3,9 @@
 #ifndef VASKO_TESTS_E2E_SUPPORT_H_
 #define VASKO_TESTS_E2E_SUPPORT_H_
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,16 @@ std::string MnemotabPath();
 RunResult Run(const std::string& program, const std::string& cwd,
               const std::string& input,
               const std::vector<std::string>& args = {});
+
+// The exit status of an ended child from its wait status; 128 + n for a
+// signal n.
+int ExitStatus(int wait_status);
+
+// Waits for the child pid to end while drain reads what it shows (false when
+// nothing came), then drains the rest. Returns the exit status, and pid
+// becomes -1 once the child is reaped; -1 when it had not ended by a deadline
+// that is a safety net against a hung child, not a measure of speed.
+int WaitWhileDraining(pid_t& pid, const std::function<bool()>& drain);
 
 }  // namespace vasko::e2e
 

@@ -107,17 +107,7 @@ class TerminalRun : public testing::Test {
 
   // The exit status once the child has ended; -1 if it did not.
   int WaitForExit() {
-    for (int i = 0; i < kMaxPolls; ++i) {
-      ReadSome();
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        while (ReadSome()) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
-    return -1;
+    return e2e::WaitWhileDraining(pid_, [this] { return ReadSome(); });
   }
 
   TempDir folder_;

@@ -26,7 +26,6 @@ namespace {
 // A safety net against a hung child, not a measure of speed.
 constexpr int kPollMilliseconds = 100;
 constexpr int kMaxPolls = 600;
-constexpr int kPauseMilliseconds = 10;
 
 constexpr const char* kKeyPrompt =
     "Hit Any key to continue (^C to Terminate) ...";
@@ -127,17 +126,7 @@ class Child {
   // The exit status once the child has ended (128 + n for a signal n); -1
   // if it did not end in time.
   int Wait() {
-    for (int polls = 0; polls < 10 * kMaxPolls; ++polls) {
-      if (!ReadSome()) poll(nullptr, 0, kPauseMilliseconds);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        while (ReadSome()) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
-    return -1;
+    return e2e::WaitWhileDraining(pid_, [this] { return ReadSome(); });
   }
 
   const std::string& Shown() const { return shown_; }
