@@ -25,6 +25,9 @@ namespace {
 constexpr int kPollMilliseconds = 100;
 constexpr int kMaxPolls = 600;
 
+constexpr const char* kKeyPrompt =
+    "Hit Any key to continue (^C to Terminate) ...";
+
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -65,6 +68,16 @@ class TerminalRun : public testing::Test {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // Starts vasko on TEST.ASM, whose first line is an error, and reads up to
+  // its first key wait, the terminal in key mode.
+  void StartToTheFirstKeyWait() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
+    ASSERT_NO_FATAL_FAILURE(Type("test\r"));
+    ASSERT_TRUE(WaitToShow(kKeyPrompt)) << shown_;
+    ASSERT_TRUE(WaitForKeyMode()) << "the key wait took no key mode";
   }
 
   // Reads what the terminal shows; false when nothing arrived.
@@ -120,12 +133,7 @@ class TerminalRun : public testing::Test {
 
 TEST_F(TerminalRun, ControlCAtTheFirstPromptStopsAndRestoresTheTerminal) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
-  Start();
-  ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
-  Type("test\r");
-  ASSERT_TRUE(WaitToShow("Hit Any key to continue (^C to Terminate) ..."))
-      << shown_;
-  ASSERT_TRUE(WaitForKeyMode()) << "the key wait took no key mode";
+  ASSERT_NO_FATAL_FAILURE(StartToTheFirstKeyWait());
   Type("\x03");
   EXPECT_EQ(WaitForExit(), 2) << shown_;
   EXPECT_TRUE(Shows("Assembly Terminated by Operator.")) << shown_;
@@ -140,18 +148,14 @@ TEST_F(TerminalRun, ControlCAtTheFirstPromptStopsAndRestoresTheTerminal) {
 // echoed, and the terminal is itself again between the waits and after.
 TEST_F(TerminalRun, OtherKeysContinueUnechoedAndRestoreTheTerminal) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
-  Start();
-  ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
-  Type("test\r");
-  const std::string prompt = "Hit Any key to continue (^C to Terminate) ...";
-  ASSERT_TRUE(WaitToShow(prompt)) << shown_;
-  ASSERT_TRUE(WaitForKeyMode()) << shown_;
+  ASSERT_NO_FATAL_FAILURE(StartToTheFirstKeyWait());
   Type("q");
   ASSERT_TRUE(WaitToShow("PASS 2")) << shown_;
   ASSERT_TRUE(WaitForKeyMode()) << shown_;
   Type("z");
   EXPECT_EQ(WaitForExit(), 1) << shown_;
-  EXPECT_TRUE(Shows(prompt + "\r\n\tEND\r\nPASS 2\r\n")) << shown_;
+  EXPECT_TRUE(Shows(std::string(kKeyPrompt) + "\r\n\tEND\r\nPASS 2\r\n"))
+      << shown_;
   EXPECT_TRUE(Shows("No such op-code\r\n\tEND\r\nEnding S record.")) << shown_;
   EXPECT_TRUE(Shows("--->       1 ASSEMBLY ERROR(S).")) << shown_;
   termios after{};
@@ -169,12 +173,7 @@ TEST_P(TerminalSignal, RestoresTheTerminalAndKeepsThePreviousOutputs) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
   folder_.WriteFile("TEST.LST", "the listing of an earlier run");
   folder_.WriteFile("TEST.S", "the S-records of an earlier run");
-  Start();
-  ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
-  Type("test\r");
-  ASSERT_TRUE(WaitToShow("Hit Any key to continue (^C to Terminate) ..."))
-      << shown_;
-  ASSERT_TRUE(WaitForKeyMode()) << "the key wait took no key mode";
+  ASSERT_NO_FATAL_FAILURE(StartToTheFirstKeyWait());
   kill(pid_, GetParam());
   EXPECT_EQ(WaitForExit(), 128 + GetParam()) << shown_;
   termios after{};
