@@ -55,8 +55,8 @@ RunResult Run(const std::string& program, const std::string& cwd,
   std::signal(SIGPIPE, SIG_IGN);
   std::size_t written = 0;
   RunResult result;
-  // Feed the input first (the programs read it all before they print much),
-  // then read; large outputs are drained while feeding would block.
+  // Feed the input first, then read: the inputs are a few lines, which the
+  // pipe holds whatever the program has printed by then.
   while (written < input.size()) {
     const ssize_t n =
         write(to_child[1], input.data() + written, input.size() - written);
