@@ -87,16 +87,7 @@ measure() {
 }
 
 run_vasko() {
-  printf 'BENCH\n' >"$1/typed"
-  local status=0
-  (cd "$1" && PEAK_RSS_OUT="$1/vasko.last" "$tools/peak_rss" "$build/vasko") \
-    <"$1/typed" >/dev/null 2>"$1/vasko.err" || status=$?
-  if ((status != 0)); then
-    echo "compare.sh: vasko failed (status $status) on $1/BENCH.ASM" >&2
-    exit 1
-  fi
-  read -r wall kib _ <"$1/vasko.last"
-  echo "$wall $kib" >>"$1/vasko.times"
+  measure vasko "$1" "$build/vasko"
 }
 
 run_before() {
@@ -150,6 +141,7 @@ for lines in "${sizes[@]}"; do
   # its BENCH.S would otherwise replace a bench.s beside it.
   mkdir -p "$dir/gnu" "$dir/floor" "$dir/shell" "$dir/before"
   "$tools/gensource" "$lines" vasko >"$dir/BENCH.ASM"
+  printf 'BENCH\n' >"$dir/typed"
   "$tools/gensource" "$lines" gnu >"$dir/gnu/bench.s"
   source_lines=$(wc -l <"$dir/BENCH.ASM")
   source_bytes=$(wc -c <"$dir/BENCH.ASM")
