@@ -2,8 +2,9 @@
 # man_test.sh MAN SOURCE: the manual pages in MAN lint clean
 # (groff -man -ww -z, or mandoc -T lint), man -l renders each, vasko.1
 # names every message in the assembler's error table (SOURCE/common/
-# error_code.cc) and every stop message, and vasko-run.1 every exit status
-# of SOURCE/runner/vasko-run.in and its messages. Exits with 77 (skipped)
+# error_code.cc) and every stop message, vasko-run.in every message of that
+# table, and vasko-run.1 every exit status of SOURCE/runner/vasko-run.in and
+# its messages. Exits with 77 (skipped)
 # when a tool it needs is missing, after the checks it could make.
 set -u
 
@@ -53,6 +54,15 @@ if command -v groff >/dev/null 2>&1; then
       "$source_dir/common/error_code.cc" >"${TMPDIR:-/tmp}/vasko_messages.$$"
   [ -s "${TMPDIR:-/tmp}/vasko_messages.$$" ] ||
     fail "no messages found in error_code.cc"
+  # vasko-run picks the error displays out of the console by these texts,
+  # written there as one "|"-separated string.
+  runner_messages=$(sed -n '/split("/,/", list, "|")/p' \
+      "$source_dir/runner/vasko-run.in" |
+    sed 's/^ *split(//; s/^ *"//; s/" *\\$//; s/", list, "|")$//' |
+    tr -d '\n' | tr '|' '\n' | LC_ALL=C sort)
+  [ "$runner_messages" = "$(LC_ALL=C sort "${TMPDIR:-/tmp}/vasko_messages.$$")" ] ||
+    fail "vasko-run.in's error messages are not those of error_code.cc:" \
+         "$runner_messages"
   cat >>"${TMPDIR:-/tmp}/vasko_messages.$$" <<'MESSAGES'
 Can't Find 'OPCODE.DAT'
 Can't Read 'OPCODE.DAT' -- File Incomplete.
