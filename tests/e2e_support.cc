@@ -1,6 +1,8 @@
 #include "tests/e2e_support.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,32 +24,40 @@ std::string BuildDir() {
 std::string VaskoPath() { return BuildDir() + "/vasko"; }
 std::string MnemotabPath() { return BuildDir() + "/mnemotab"; }
 
+pid_t Spawn(const std::string& program, const std::string& cwd, int in, int out,
+            const std::vector<std::string>& args,
+            const std::function<void()>& before_exec) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The program's own choices start from the defaults.
+  std::signal(SIGPIPE, SIG_DFL);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  if (in > 2) close(in);
+  if (out > 2 && out != in) close(out);
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (before_exec) before_exec();
+  if (chdir(cwd.c_str()) != 0) _exit(127);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 RunResult Run(const std::string& program, const std::string& cwd,
               const std::string& input, const std::vector<std::string>& args) {
   int to_child[2];
   int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  const pid_t pid = fork();
+  const pid_t pid = Spawn(program, cwd, to_child[0], from_child[1], args);
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    dup2(from_child[1], 2);
-    close(to_child[0]);
-    close(to_child[1]);
-    close(from_child[0]);
-    close(from_child[1]);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
   close(to_child[0]);
   close(from_child[1]);
   // The child may stop before reading all its input; a closed pipe must not

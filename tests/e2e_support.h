@@ -21,6 +21,15 @@ std::string BuildDir();
 std::string VaskoPath();
 std::string MnemotabPath();
 
+// Starts program in the folder cwd, its stdin in and its stdout and stderr
+// out, with signals at their defaults and no core file; before_exec runs in
+// the child just before the program starts. Other descriptors must be
+// close-on-exec or closed by before_exec. The child ends with 127 when the
+// program cannot start.
+pid_t Spawn(const std::string& program, const std::string& cwd, int in, int out,
+            const std::vector<std::string>& args = {},
+            const std::function<void()>& before_exec = {});
+
 // Runs program with stdin fed from input, in the folder cwd.
 RunResult Run(const std::string& program, const std::string& cwd,
               const std::string& input,

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,23 +50,13 @@ class TerminalRun : public testing::Test {
 
   // vasko with the terminal as its controlling terminal and standard files.
   void Start() {
-    const std::string program = e2e::VaskoPath();
-    pid_ = fork();
+    pid_ = e2e::Spawn(e2e::VaskoPath(), folder_.Path(), slave_, slave_, {},
+                      [this] {
+                        setsid();
+                        ioctl(0, TIOCSCTTY, 0);
+                        close(master_);
+                      });
     ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      close(master_);
-      close(slave_);
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      if (chdir(folder_.Path().c_str()) != 0) _exit(127);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
   }
 
   // Starts vasko on TEST.ASM, whose first line is an error, and reads up to

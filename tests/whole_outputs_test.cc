@@ -59,32 +59,18 @@ class Child {
     if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
       std::abort();
     }
-    pid_ = fork();
+    // A quiet console is /dev/null; a broken one loses its reader below.
+    const int console_end = console == ConsoleKind::kQuiet
+                                ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                : from_child[1];
+    if (console_end < 0) std::abort();
+    pid_ = e2e::Spawn(program, cwd, to_child[0], console_end, {},
+                      [file_size_limit] {
+                        const rlimit size{file_size_limit, file_size_limit};
+                        setrlimit(RLIMIT_FSIZE, &size);
+                      });
     if (pid_ < 0) std::abort();
-    if (pid_ == 0) {
-      // The program's own choices start from the defaults.
-      std::signal(SIGPIPE, SIG_DFL);
-      dup2(to_child[0], 0);
-      if (console == ConsoleKind::kQuiet) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-      } else {
-        dup2(from_child[1], 1);
-        dup2(from_child[1], 2);
-      }
-      close(to_child[0]);
-      close(to_child[1]);
-      close(from_child[0]);
-      close(from_child[1]);
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      const rlimit size{file_size_limit, file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &size);
-      if (chdir(cwd.c_str()) != 0) _exit(127);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    if (console_end != from_child[1]) close(console_end);
     close(to_child[0]);
     close(from_child[1]);
     input_ = to_child[1];
