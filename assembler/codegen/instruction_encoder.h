@@ -24,7 +24,7 @@ class InstructionEncoder {
   // Pass 2. On entry the state holds the entry's words, OpSize, what was
   // written, Src and Dst (JMP.S and JSR.S after ForceShortJump), and
   // layout is LayoutInstruction's for it, with the form the line matched;
-  // locationCounter is the address of the operation word, from which the
+  // location_counter is the address of the operation word, from which the
   // branches measure. The operand texts are read for MOVEM's register list.
   // Fills code's parts and digits (zero on entry) with exactly
   // layout.Length() bytes.
