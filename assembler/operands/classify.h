@@ -31,22 +31,16 @@ class OperandClassifier {
   // kNoOperand. The text ends at a zero character or the end of the view,
   // at most 20 characters are read, and it is not changed.
   void ClassifyOperand(std::string_view text, OperandInfo& op);
-  // An operand field as split, with what the split saw of it: the text is
-  // not measured again, and an absent operand is settled at once.
+  // An operand field as split, with what the split saw of it (its length at
+  // most kOperandLength): the text is not measured again.
   void ClassifyOperand(const OperandText& text, const FieldShape& shape,
-                       OperandInfo& op) {
-    if (shape.length == 0) {
-      op.mode = OperandMode::kNoOperand;
-      op.index_kind = kIndexNone;
-      return;
-    }
-    ClassifyOperand(std::string_view(text.data(), shape.length), shape, op);
-  }
+                       OperandInfo& op);
 
  private:
-  // text is shape.length characters long.
-  void ClassifyOperand(std::string_view text, const FieldShape& shape,
-                       OperandInfo& op);
+  // Any operand but an empty field or a register name; text is shape.length
+  // characters long.
+  void ClassifyOther(std::string_view text, const FieldShape& shape,
+                     OperandInfo& op);
   Evaluator& evaluator_;
   const PassState& pass_;
   ErrorSink& errors_;

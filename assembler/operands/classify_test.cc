@@ -287,6 +287,39 @@ TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
   EXPECT_TRUE(sink_.reports.empty());
 }
 
+TEST_F(ClassifyTest, ASplitFieldIsReadOnlyUpToItsShapesLength) {
+  // The field's array holds more characters after the length the split
+  // gave; a register name is the whole field or none.
+  const struct {
+    std::string_view field;
+    std::size_t length;
+    OperandMode mode;
+    std::uint16_t reg;
+  } cases[] = {
+      {"D3XY", 2, M::kDataReg, 3},
+      {"A7.W", 2, M::kAddrReg, 7},
+      {"SPXY", 2, M::kAddrReg, 7},
+      {"SRXY", 2, M::kStatusReg, kKeptReg},
+      {"CCRX", 3, M::kCondCodeReg, kKeptReg},
+      {"USPX", 3, M::kUserStackPtr, kKeptReg},
+      {"(A2)+", 4, M::kAddrIndirect, 2},
+      {"D3XY", 3, M::kAbsLong, kKeptReg},
+      {"CCRX", 2, M::kAbsLong, kKeptReg},
+      {"D3XY", 1, M::kAbsLong, kKeptReg},
+  };
+  for (const auto& c : cases) {
+    OperandText field{};
+    std::copy(c.field.begin(), c.field.end(), field.begin());
+    const FieldShape shape = MeasureShape(c.field.substr(0, c.length));
+    OperandInfo op;
+    op.column = kOperandColumn;
+    op.reg = kKeptReg;
+    classifier_.ClassifyOperand(field, shape, op);
+    EXPECT_EQ(op.mode, c.mode) << c.field << " " << c.length;
+    EXPECT_EQ(op.reg, c.reg) << c.field << " " << c.length;
+  }
+}
+
 TEST_F(ClassifyTest, ReadsOnlyUpToTheZeroOrTheEndOfTheView) {
   pass_.PassTwo = true;
   EXPECT_EQ(Classify(std::string_view("D1\0XYZ", 6)).mode, M::kDataReg);
