@@ -1,6 +1,7 @@
 #include "assembler/srecord/srecord_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -12,19 +13,19 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kEndRecord = "S804000000FB";
 constexpr std::uint16_t kMaxPartDigits = 8;
-constexpr std::uint16_t kBoundaryMask = 0xF;  // 16-byte blocks
+constexpr std::uint32_t kBoundaryMask = kMaxRecordBytes - 1;  // 16-byte blocks
 constexpr std::uint16_t kHeaderOverhead = 3;  // count: address and checksum
 constexpr std::uint16_t kDataOverhead = 4;    // count: address and checksum
-constexpr int kDataAddressBytes = 3;          // 24-bit addresses
 constexpr int kWordBits = 32;
 constexpr int kDigitBits = 4;
 constexpr int kByteBits = 8;
-constexpr int kTopByteShift = kWordBits - kByteBits;
-
-static_assert(kDataRecordDigitsStart == 2 + 2 * (1 + kDataAddressBytes));
-static_assert(kMaxRecordText == kDataRecordDigitsStart +
-                                    2 * (kMaxRecordBytes + 1) +
-                                    kLineEnd.size());
+// "S2", the count and three address bytes before the data digits; the
+// checksum and the line end after them.
+constexpr std::size_t kDataDigitsStart = 2 + 2 * (1 + 3);
+constexpr std::size_t kMaxRecordText =
+    kDataDigitsStart + 2 * (kMaxRecordBytes + 1) + kLineEnd.size();
+static_assert((kMaxRecordBytes & kBoundaryMask) == 0);
+static_assert(kMaxRecordText <= OutputFile::kMaxReserve);
 
 // The header record's text, formed in one piece.
 class RecordText {
@@ -50,6 +51,29 @@ constexpr std::uint8_t Checksum(std::uint8_t sum) {
   return static_cast<std::uint8_t>(0xFF - sum);
 }
 
+// The word whose bytes lie in memory most significant first: one store
+// instead of four.
+constexpr std::uint32_t InMemoryOrder(std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) return v;
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// Stores the bytes of the digits low digits of value (at most eight) at
+// at, most significant first, and returns the end of them. Four bytes are
+// always stored: those past the end are scratch. An odd count, which code
+// generation never hands over, takes a zero low digit at the end.
+std::uint8_t* PutCodeBytes(std::uint8_t* at, LongHex value,
+                           std::uint16_t digits) {
+  const unsigned count = std::min(digits, kMaxPartDigits);
+  // The digits moved to the top of the word; the shift by 32 of count 0 is
+  // done in 64 bits.
+  const auto left = static_cast<std::uint32_t>(
+      std::uint64_t{value.Value()} << (kWordBits - kDigitBits * count));
+  const std::uint32_t in_order = InMemoryOrder(left);
+  std::memcpy(at, &in_order, sizeof in_order);
+  return at + (count + 1) / 2;
+}
+
 }  // namespace
 
 void SRecordWriter::StartSRecordFile(OutputFile& file,
@@ -73,121 +97,64 @@ void SRecordWriter::StartSRecordFile(OutputFile& file,
 
   record_address_ = LongHex();
   next_address_ = LongHex();
-  record_checksum_ = 0;
-  record_byte_count_ = 0;
-  carry_count_ = 0;
-  at_boundary_ = false;
 }
 
-void SRecordWriter::AppendByte(std::uint8_t byte) {
-  PutHexPair(&record_text_[kDataRecordDigitsStart + 2 * record_byte_count_],
-             byte);
-  ++record_byte_count_;
-  record_checksum_ = static_cast<std::uint8_t>(record_checksum_ + byte);
-  next_address_ = LongHex(next_address_.Value() + 1);
-}
-
-void SRecordWriter::AppendDigits(LongHex value, std::uint16_t digits) {
-  const int count = std::min(digits, kMaxPartDigits);
-  if (count > 0) {
-    // The digits moved to the top of the word: each byte is its top eight
-    // bits. An odd count, which code generation never hands over, takes a
-    // zero low digit at the end.
-    std::uint32_t left = value.Value() << (kWordBits - kDigitBits * count);
-    int bytes = (count + 1) / 2;
-    if (!at_boundary_) {
-      // How many fit is decided once, not byte by byte: the per-byte boundary
-      // test mispredicted about 0.6 times a line.
-      const int to_boundary =
-          kBoundaryMask + 1 -
-          static_cast<int>(next_address_.Value() & kBoundaryMask);
-      const int taken = std::min(
-          {bytes, to_boundary, kMaxRecordBytes - int{record_byte_count_}});
-      char* digits_at =
-          &record_text_[kDataRecordDigitsStart + 2 * record_byte_count_];
-      std::uint8_t sum = record_checksum_;
-      for (int i = 0; i < taken; ++i, left <<= kByteBits) {
-        const auto byte = static_cast<std::uint8_t>(left >> kTopByteShift);
-        PutHexPair(digits_at + 2 * i, byte);
-        sum = static_cast<std::uint8_t>(sum + byte);
-      }
-      record_checksum_ = sum;
-      record_byte_count_ =
-          static_cast<std::uint16_t>(record_byte_count_ + taken);
-      next_address_ =
-          LongHex(next_address_.Value() + static_cast<std::uint32_t>(taken));
-      if (taken == to_boundary) at_boundary_ = true;
-      bytes -= taken;
-    }
-    for (; bytes > 0 && carry_count_ < kMaxRecordBytes;
-         --bytes, left <<= kByteBits) {
-      carry_bytes_[carry_count_++] =
-          static_cast<std::uint8_t>(left >> kTopByteShift);
-    }
-  }
-}
-
-void SRecordWriter::WriteDataRecord(OutputFile& file) {
-  if (record_byte_count_ == 0) return;
-  // The data digits are in place; the count, the address, the checksum and
-  // the line end go around them.
-  char* text = record_text_.data();
+void SRecordWriter::WriteDataRecord(OutputFile& file, std::uint32_t count) {
+  char* const text = file.Reserve(kMaxRecordText);
   text[0] = 'S';
   text[1] = '2';
-  const auto count =
-      static_cast<std::uint8_t>(record_byte_count_ + kDataOverhead);
-  PutHexPair(text + 2, count);
+  const auto count_byte = static_cast<std::uint8_t>(count + kDataOverhead);
+  PutHexPair(text + 2, count_byte);
   const std::uint32_t address = record_address_.Value();
-  const auto high = static_cast<std::uint8_t>(address >> 16);
-  const auto middle = static_cast<std::uint8_t>(address >> 8);
+  const auto high = static_cast<std::uint8_t>(address >> (2 * kByteBits));
+  const auto middle = static_cast<std::uint8_t>(address >> kByteBits);
   const auto low = static_cast<std::uint8_t>(address);
   PutHexPair(text + 4, high);
   PutHexPair(text + 6, middle);
   PutHexPair(text + 8, low);
-  const auto sum =
-      static_cast<std::uint8_t>(record_checksum_ + count + high + middle + low);
-  const std::size_t end = kDataRecordDigitsStart + 2 * record_byte_count_;
-  PutHexPair(text + end, Checksum(sum));
-  std::memcpy(text + end + 2, kLineEnd.data(), kLineEnd.size());
-  file.WriteBlock(text, end + 2 + kLineEnd.size());
-
-  record_address_ = LongHex(address + record_byte_count_);
-  record_byte_count_ = 0;
-  at_boundary_ = false;
-  record_checksum_ = 0;
-}
-
-void SRecordWriter::TakeCarryOver() {
-  // The carried bytes follow a record that ended on a boundary and are
-  // fewer than a record holds, so they need no boundary test.
-  for (std::uint16_t i = 0;
-       i < carry_count_ && record_byte_count_ < kMaxRecordBytes; ++i) {
-    AppendByte(carry_bytes_[i]);
+  auto sum = static_cast<std::uint8_t>(count_byte + high + middle + low);
+  const std::uint8_t* const data = &block_bytes_[address & kBoundaryMask];
+  char* digits = text + kDataDigitsStart;
+  for (std::uint32_t i = 0; i < count; ++i, digits += 2) {
+    PutHexPair(digits, data[i]);
+    sum = static_cast<std::uint8_t>(sum + data[i]);
   }
-  carry_count_ = 0;
+  PutHexPair(digits, Checksum(sum));
+  std::memcpy(digits + 2, kLineEnd.data(), kLineEnd.size());
+  file.Advance(static_cast<std::size_t>(digits + 2 + kLineEnd.size() - text));
+  record_address_ = LongHex(address + count);
 }
 
 void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
                                       const ObjectCode& code) {
   if (code.Shows != LineShows::kAddress) return;
-  if (carry_count_ > 0) TakeCarryOver();
-  if (line_address != next_address_) WriteDataRecord(file);
-  if (record_byte_count_ == 0) {
+  if (line_address != next_address_) {
+    const std::uint32_t pending =
+        next_address_.Value() - record_address_.Value();
+    if (pending != 0) WriteDataRecord(file, pending);
     record_address_ = line_address;
     next_address_ = line_address;
   }
-  // Most lines fill one or two parts: an empty one costs no call.
-  AppendDigits(code.Code1, code.Digits1);
-  if (code.Digits2 != 0) AppendDigits(code.Code2, code.Digits2);
-  if (code.Digits3 != 0) AppendDigits(code.Code3, code.Digits3);
-  if (record_byte_count_ >= kMaxRecordBytes || at_boundary_) {
-    WriteDataRecord(file);
+  // Most lines have one or two parts: an empty one is not stored.
+  const std::uint32_t offset = next_address_.Value() & kBoundaryMask;
+  std::uint8_t* const start = &block_bytes_[offset];
+  std::uint8_t* at = PutCodeBytes(start, code.Code1, code.Digits1);
+  if (code.Digits2 != 0) at = PutCodeBytes(at, code.Code2, code.Digits2);
+  if (code.Digits3 != 0) at = PutCodeBytes(at, code.Code3, code.Digits3);
+  const auto added = static_cast<std::uint32_t>(at - start);
+  next_address_ = LongHex(next_address_.Value() + added);
+  if (offset + added >= kMaxRecordBytes) {
+    // The block is full: its record goes out, the bytes past it move down.
+    WriteDataRecord(
+        file, kMaxRecordBytes - (record_address_.Value() & kBoundaryMask));
+    std::memcpy(&block_bytes_[0], &block_bytes_[kMaxRecordBytes],
+                kMaxRecordBytes);
   }
 }
 
 void SRecordWriter::FinishSRecordFile(OutputFile& file) {
-  if (carry_count_ > 0) TakeCarryOver();
-  WriteDataRecord(file);
+  const std::uint32_t pending = next_address_.Value() - record_address_.Value();
+  if (pending != 0) WriteDataRecord(file, pending);
   file.WriteText(kEndRecord);
   file.WriteText(kLineEnd);
   file.WriteText(kLineEnd);

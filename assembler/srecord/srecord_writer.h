@@ -5,7 +5,6 @@
 #define VASKO_ASSEMBLER_SRECORD_SRECORD_WRITER_H_
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,12 +15,6 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kMaxRecordBytes = 16;
-
-// "S2", the count, three address bytes, 16 data bytes, the checksum and the
-// line end.
-inline constexpr std::size_t kDataRecordDigitsStart = 2 + 2 * (1 + 3);
-inline constexpr std::size_t kMaxRecordText =
-    kDataRecordDigitsStart + 2 * (kMaxRecordBytes + 1) + 2;
 
 class SRecordWriter {
  public:
@@ -34,26 +27,16 @@ class SRecordWriter {
   void FinishSRecordFile(OutputFile& file);
 
  private:
-  // Appends the digits low digits of value: as many bytes as the pending
-  // record takes before its 16-byte boundary, the rest carried. A record
-  // left full or at a boundary is written at the end of its line.
-  void AppendDigits(LongHex value, std::uint16_t digits);
-  void AppendByte(std::uint8_t byte);
-  void WriteDataRecord(OutputFile& file);
-  void TakeCarryOver();
+  // Writes the first count bytes of the pending record (count > 0).
+  void WriteDataRecord(OutputFile& file, std::uint32_t count);
 
-  // The pending record: record_byte_count_ bytes from record_address_.
+  // The pending record: the bytes from record_address_ up to next_address_,
+  // which never cross a 16-byte boundary between lines.
   LongHex record_address_;
   LongHex next_address_;
-  std::uint8_t record_checksum_ = 0;  // sum of the data bytes, modulo 256
-  std::uint16_t record_byte_count_ = 0;
-  // The pending data record's text; its data digits are written as the
-  // bytes arrive, the rest when it is written out.
-  std::array<char, kMaxRecordText> record_text_{};
-  // The tail of the last line that did not fit into its record.
-  std::array<std::uint8_t, kMaxRecordBytes> carry_bytes_{};
-  std::uint16_t carry_count_ = 0;
-  bool at_boundary_ = false;
+  // The bytes of the pending record's 16-byte block, at their offset in the
+  // block; a line's bytes past the block's end wait in the second half.
+  std::array<std::uint8_t, 2 * kMaxRecordBytes> block_bytes_{};
 };
 
 }  // namespace vasko
