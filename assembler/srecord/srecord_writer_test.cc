@@ -165,6 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x01000002, ObjectCodeOf(0x4E75, 4)},
                 {0x01FF0000, ObjectCodeOf(0x4E71, 4)}},
                {"S2060000004E713A", "S2060000024E7534", "S206FF00004E713B"}},
+        Layout{"BlockFilledByItsLastLineLeavesNothingPending",
+               {{0x100C, ObjectCodeOf(0x4E714E75, 8)},
+                {0x1010, ObjectCodeOf(0x4E71, 4)}},
+               {"S20800100C4E714E7559", "S2060010104E711A"}},
+        Layout{"TwelveByteLineAtTheBlocksLastByteCarriesEleven",
+               {{0x100F,
+                 ObjectCodeOf(0x203C1122, 8, 0x33445566, 8, 0x778899AA, 8)},
+                {0x101B, ObjectCodeOf(0x4E71, 4)}},
+               {"S20500100F20BB", "S2110010103C112233445566778899AA4E712C"}},
         Layout{"OddDigitCountTakesAZeroLowDigit",
                {{0x1000, ObjectCodeOf(0xA, 1)}},
                {"S205001000A04A"}},
@@ -174,6 +183,141 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Layout>& info) {
       return std::string(info.param.name);
     });
+
+// The records of a byte stream, made byte by byte: a record ends at a
+// 16-byte boundary, before a code line whose address is not the next one,
+// and at the end.
+class RecordModel {
+ public:
+  void Line(std::uint32_t address, const ObjectCode& code) {
+    if (code.Shows != LineShows::kAddress) return;
+    if (address != next_) Flush();
+    next_ = address;
+    std::string digits;
+    const std::pair<LongHex, std::uint16_t> parts[] = {
+        {code.Code1, code.Digits1},
+        {code.Code2, code.Digits2},
+        {code.Code3, code.Digits3}};
+    for (const auto& [value, count] : parts) {
+      std::string part;
+      for (int k = count - 1; k >= 0; --k) {
+        part += "0123456789ABCDEF"[(value.Value() >> (4 * k)) & 0xF];
+      }
+      if (part.size() % 2 != 0) part += '0';
+      digits += part;
+    }
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+      if (bytes_.empty()) start_ = next_;
+      bytes_.push_back(static_cast<std::uint8_t>(
+          std::stoi(digits.substr(i, 2), nullptr, 16)));
+      ++next_;
+      if (next_ % 16 == 0) Flush();
+    }
+  }
+  std::vector<std::string> Finish() {
+    Flush();
+    return records_;
+  }
+
+ private:
+  void Flush() {
+    if (bytes_.empty()) return;
+    std::vector<std::uint8_t> all = {
+        static_cast<std::uint8_t>(bytes_.size() + 4),
+        static_cast<std::uint8_t>(start_ >> 16),
+        static_cast<std::uint8_t>(start_ >> 8),
+        static_cast<std::uint8_t>(start_)};
+    all.insert(all.end(), bytes_.begin(), bytes_.end());
+    std::string record = "S2";
+    unsigned sum = 0;
+    char pair[3];
+    for (const std::uint8_t b : all) {
+      std::snprintf(pair, sizeof pair, "%02X", b);
+      record += pair;
+      sum += b;
+    }
+    std::snprintf(pair, sizeof pair, "%02X", 0xFF - (sum & 0xFF));
+    records_.push_back(record + pair);
+    bytes_.clear();
+  }
+
+  std::uint32_t next_ = 0;
+  std::uint32_t start_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::string> records_;
+};
+
+// A generated program: code lines of every length at every offset in a
+// block, lines without an address, jumps forward and back and past the top
+// of the 32-bit address space.
+std::vector<std::pair<std::uint32_t, ObjectCode>> GeneratedLines(
+    std::uint32_t seed, int count) {
+  auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  constexpr std::uint16_t kDigitChoices[] = {0, 2, 4, 4, 8, 8, 6, 1, 3};
+  auto digits = [&] { return kDigitChoices[next(std::size(kDigitChoices))]; };
+  std::vector<std::pair<std::uint32_t, ObjectCode>> lines;
+  std::uint32_t address = next(2) == 0 ? 0x1000 : 0xFFFFFF00u;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t kind = next(40);
+    if (kind == 0) address += next(40);               // DS, ORG forward
+    if (kind == 1) address -= next(40);               // ORG back
+    if (kind == 2) address = 0xFFFFFFF0u + next(16);  // near the top
+    const std::uint16_t d1 = digits();
+    const std::uint16_t d2 = next(2) == 0 ? 0 : digits();
+    const std::uint16_t d3 = next(8) == 0 ? 8 : 0;
+    ObjectCode code = ObjectCodeOf(seed, d1, seed * 7, d2, seed * 13, d3);
+    if (kind == 3) code = WithoutAddress(code);
+    lines.push_back({address, code});
+    if (code.Shows == LineShows::kAddress) {
+      address += (d1 + 1) / 2 + (d2 + 1) / 2 + (d3 + 1) / 2;
+    }
+  }
+  return lines;
+}
+
+TEST(SRecordWriterGeneratedTest, RecordsMatchTheByteByByteModel) {
+  for (std::uint32_t program = 1; program <= 20; ++program) {
+    MemoryOutputFile file{FileKind::kText};
+    SRecordWriter writer;
+    RecordModel model;
+    writer.StartSRecordFile(file, "TEST.ASM");
+    for (const auto& [address, code] : GeneratedLines(program, 2000)) {
+      writer.AddLineToSRecords(file, LongHex(address), code);
+      model.Line(address, code);
+    }
+    writer.FinishSRecordFile(file);
+    file.Close();
+    EXPECT_EQ(file.Bytes(), File(model.Finish())) << "program " << program;
+  }
+}
+
+// Records formed in the room of a real file's buffer, ending at every place
+// in it, arrive as those staged for a file without a buffer.
+TEST(SRecordWriterGeneratedTest, RecordsCrossTheFileBufferIntact) {
+  const TempDir dir;
+  FaultyFileSystem files(dir.Path());
+  auto disk = files.Create("BIG.S", FileKind::kText);
+  ASSERT_NE(disk, nullptr);
+  MemoryOutputFile memory{FileKind::kText};
+  SRecordWriter on_disk;
+  SRecordWriter in_memory;
+  on_disk.StartSRecordFile(*disk, "BIG.ASM");
+  in_memory.StartSRecordFile(memory, "BIG.ASM");
+  for (const auto& [address, code] : GeneratedLines(99, 60000)) {
+    on_disk.AddLineToSRecords(*disk, LongHex(address), code);
+    in_memory.AddLineToSRecords(memory, LongHex(address), code);
+  }
+  on_disk.FinishSRecordFile(*disk);
+  in_memory.FinishSRecordFile(memory);
+  ASSERT_TRUE(disk->Close());
+  ASSERT_TRUE(disk->Commit());
+  memory.Close();
+  EXPECT_GT(memory.Bytes().size(), 8u * 64 * 1024);
+  EXPECT_TRUE(dir.ReadFile("BIG.S") == memory.Bytes());
+}
 
 TEST_F(SRecordWriterTest, FullRecordIsWrittenAtTheEndOfItsLine) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
