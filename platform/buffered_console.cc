@@ -44,35 +44,40 @@ void BufferedConsole::Show(const char* data, std::size_t count) {
 
 void BufferedConsole::Write(std::string_view text) {
   if (text.empty()) return;  // its data may be no pointer at all
-  if (output_length_ + text.size() > kOutputBytes) {
+  if (text.size() > Free()) {
     Flush();
     if (text.size() > kOutputBytes) {
       Show(text.data(), text.size());
       return;
     }
   }
-  std::memcpy(output_.data() + output_length_, text.data(), text.size());
-  output_length_ += text.size();
+  std::memcpy(next_, text.data(), text.size());
+  next_ += text.size();
 }
 
 void BufferedConsole::WriteChar(char c) {
-  if (output_length_ == kOutputBytes) Flush();
-  output_[output_length_++] = c;
+  if (next_ == end_) Flush();
+  *next_++ = c;
 }
 
 void BufferedConsole::WriteLine(std::string_view text) {
   // With room for both, neither Write nor WriteChar would flush: one copy
   // and the line end.
-  if (output_length_ + text.size() < kOutputBytes) {
+  if (text.size() < Free()) {
     if (!text.empty()) {  // its data may be no pointer at all
-      std::memcpy(output_.data() + output_length_, text.data(), text.size());
+      std::memcpy(next_, text.data(), text.size());
     }
-    output_length_ += text.size();
-    output_[output_length_++] = '\n';
+    next_ += text.size();
+    *next_++ = '\n';
     return;
   }
   Write(text);
   EndLine();
+}
+
+char* BufferedConsole::MakeRoom(std::size_t /*count*/) {
+  Flush();
+  return next_;
 }
 
 std::string BufferedConsole::ReadFileName() {
@@ -110,9 +115,9 @@ char BufferedConsole::WaitKey() {
 }
 
 void BufferedConsole::Flush() {
-  if (output_length_ == 0) return;
-  Show(output_.data(), output_length_);
-  output_length_ = 0;
+  if (next_ == output_.data()) return;
+  Show(output_.data(), static_cast<std::size_t>(next_ - output_.data()));
+  next_ = output_.data();
 }
 
 }  // namespace vasko

@@ -18,6 +18,13 @@ namespace vasko {
 // flushes in its own destructor, while its raw write is still there.
 class BufferedConsole : public Console {
  public:
+  BufferedConsole() {
+    next_ = output_.data();
+    end_ = output_.data() + output_.size();
+  }
+  BufferedConsole(const BufferedConsole&) = delete;
+  BufferedConsole& operator=(const BufferedConsole&) = delete;
+
   void Write(std::string_view text) final;
   void WriteChar(char c) final;
   void WriteLine(std::string_view text) final;
@@ -29,6 +36,7 @@ class BufferedConsole : public Console {
   // Large enough that the echo of a source line never costs more than one
   // system call per buffer.
   static constexpr std::size_t kOutputBytes = 16 * 1024;
+  static_assert(kOutputBytes >= kMaxReserve);
   static constexpr std::size_t kInputBytes = 4 * 1024;
   // What a key wait gives when there is no more input, and for a key that
   // has no character: any key but ^C continues.
@@ -56,15 +64,17 @@ class BufferedConsole : public Console {
   // Shows the bytes as far as the console takes them; the run goes on
   // either way.
   void Show(const char* data, std::size_t count);
+  char* MakeRoom(std::size_t count) final;
+  std::size_t Free() const { return static_cast<std::size_t>(end_ - next_); }
 
   // The console's reader went away: nothing more is shown.
   bool output_gone_ = false;
-  std::size_t output_length_ = 0;
   std::size_t input_position_ = 0;
   std::size_t input_length_ = 0;
   bool input_ended_ = false;
   // A line ended by CR: an LF right behind it belongs to the same line end.
   bool skip_line_feed_ = false;
+  // The bytes before next_ wait to be shown; end_ is the buffer's end.
   std::array<char, kOutputBytes> output_{};
   std::array<char, kInputBytes> input_{};
 };

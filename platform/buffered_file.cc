@@ -20,62 +20,82 @@ namespace {
 // buffer.
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
 
-// A byte that ends a text line or the text: CR, LF or ^Z.
-constexpr bool EndsLine(char c) {
-  return c == '\n' || c == '\r' || c == kEndOfFileByte;
-}
+// Bytes after the end of a file buffer's data that a block may read.
+constexpr std::size_t kReadSlack = 16;
+static_assert(kReadLineSlack >= 16);
 
-// The first CR, LF or ^Z in [p, stop), or stop; many bytes at a time.
-const char* FindLineEnd(const char* p, const char* stop) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  constexpr std::uint64_t kLineFeeds = kOnes * '\n';
-  constexpr std::uint64_t kReturns = kOnes * '\r';
-  constexpr std::uint64_t kControlZs = kOnes * kEndOfFileByte;
-  // The high bit of each zero byte of v, and perhaps of bytes after one:
-  // the borrow runs towards the later bytes only, so the first flag is
-  // exact.
-  auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+// Copies the bytes of [p, stop) up to the first CR, LF or ^Z to line + n on
+// while n stays below capacity, counting them all in n, and returns where
+// they end (stop when none ends them). Whole blocks are read and stored: up
+// to kReadSlack bytes after stop are read and up to kReadLineSlack after
+// capacity may be written. With the copy in the scan and no library call,
+// about 1.5% of a run's instructions.
+const char* CopyToLineEnd(const char* p, const char* stop, char* line,
+                          std::size_t& n, std::size_t capacity) {
 #if defined(__SSE2__)
   // Sixteen bytes per step where the processor has SSE2 (every x86-64):
   // most lines end within the first one. Bit i of the mask is byte i.
+  constexpr std::size_t kBlock = sizeof(__m128i);
   const __m128i line_feeds = _mm_set1_epi8('\n');
   const __m128i returns = _mm_set1_epi8('\r');
   const __m128i control_zs = _mm_set1_epi8(kEndOfFileByte);
-  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(__m128i))) {
+  for (;; p += kBlock, n += kBlock) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (n < capacity) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), bytes);
+    }
     const __m128i ends =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
                                   _mm_cmpeq_epi8(bytes, returns)),
                      _mm_cmpeq_epi8(bytes, control_zs));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += sizeof(__m128i);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    const auto left = static_cast<std::size_t>(stop - p);
+    if (left < kBlock) mask |= ~0u << left;
+    if (mask != 0) {
+      const auto at = static_cast<std::size_t>(std::countr_zero(mask));
+      n += at;
+      return p + at;
+    }
   }
-#endif
-  while (stop - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
+#else
+  constexpr std::size_t kBlock = sizeof(std::uint64_t);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  // The high bit of each zero byte of v, and perhaps of bytes after one:
+  // the borrow runs towards the later bytes only, so the first flag is
+  // exact.
+  auto zero_flags = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  for (;; p += kBlock, n += kBlock) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const std::uint64_t flags = zero_flags(word ^ kLineFeeds) |
-                                zero_flags(word ^ kReturns) |
-                                zero_flags(word ^ kControlZs);
+    if (n < capacity) std::memcpy(line + n, &word, sizeof word);
+    std::uint64_t flags = zero_flags(word ^ (kOnes * '\n')) |
+                          zero_flags(word ^ (kOnes * '\r')) |
+                          zero_flags(word ^ (kOnes * kEndOfFileByte));
+    const auto left = static_cast<std::size_t>(stop - p);
+    if (left < kBlock) flags |= ~std::uint64_t{0} << (8 * left);
     if (flags != 0) {
+      std::size_t at = 0;
       // Memory order is significance order only on a little-endian machine.
       if constexpr (std::endian::native == std::endian::little) {
-        return p + std::countr_zero(flags) / 8;
+        at = static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      } else {
+        auto ends_line = [](char c) {
+          return c == '\n' || c == '\r' || c == kEndOfFileByte;
+        };
+        while (at < left && !ends_line(p[at])) ++at;
       }
-      break;
+      n += at;
+      return p + at;
     }
-    p += sizeof word;
   }
-  while (p != stop && !EndsLine(*p)) ++p;
-  return p;
+#endif
 }
 
 class BufferedInputFile final : public InputFile {
  public:
   explicit BufferedInputFile(std::unique_ptr<RawFile> file)
-      : file_(std::move(file)), buffer_(kFileBufferBytes) {}
+      : file_(std::move(file)), buffer_(kFileBufferBytes + kReadSlack) {}
 
   char ReadChar() override {
     if (eof_) return 0;
@@ -101,14 +121,10 @@ class BufferedInputFile final : public InputFile {
         eof_ = true;
         break;
       }
-      const char* const start = buffer_.data() + position_;
       const char* const stop = buffer_.data() + length_;
-      const char* const end = FindLineEnd(start, stop);
-      const auto run = static_cast<std::size_t>(end - start);
-      const std::size_t kept = std::min(run, capacity - n);
-      std::memcpy(line + n, start, kept);
-      n += kept;
-      position_ += run;
+      const char* const end =
+          CopyToLineEnd(buffer_.data() + position_, stop, line, n, capacity);
+      position_ = static_cast<std::size_t>(end - buffer_.data());
       if (end == stop) continue;  // the line goes on in the next block
       ++position_;
       if (*end == kEndOfFileByte) {
@@ -118,7 +134,7 @@ class BufferedInputFile final : public InputFile {
       }
       break;
     }
-    return n;
+    return std::min(n, capacity);
   }
 
   std::size_t ReadBlock(void* data, std::size_t count) override {
@@ -173,7 +189,7 @@ class BufferedInputFile final : public InputFile {
   bool Fill() {
     position_ = length_ = 0;
     if (file_ == nullptr || ended_) return false;
-    const std::ptrdiff_t n = file_->ReadSome(buffer_.data(), buffer_.size());
+    const std::ptrdiff_t n = file_->ReadSome(buffer_.data(), kFileBufferBytes);
     if (!Account(n)) return false;
     length_ = static_cast<std::size_t>(n);
     return true;
@@ -190,6 +206,7 @@ class BufferedInputFile final : public InputFile {
   }
 
   std::unique_ptr<RawFile> file_;  // nullptr once closed
+  // kFileBufferBytes of data and the slack a block read may reach.
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;

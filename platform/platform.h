@@ -21,6 +21,9 @@ inline constexpr char kControlC = 3;
 // The typed file name keeps at most this many characters.
 inline constexpr std::size_t kFileNameLength = 15;
 
+// The room after a ReadLine's capacity that the read may write.
+inline constexpr std::size_t kReadLineSlack = 16;
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -32,7 +35,9 @@ class InputFile {
   // characters before the end-of-line character, or before the 0 that comes
   // with the end of the file (Eof() is then true). The first capacity of
   // them go to line, the rest of the line is read and dropped; zero bytes
-  // are characters like any other. Returns how many were stored.
+  // are characters like any other. Returns how many were stored. line has
+  // room for capacity + kReadLineSlack bytes: a file may store whole
+  // blocks, so the bytes after the stored characters may change.
   virtual std::size_t ReadLine(char* line, std::size_t capacity) = 0;
   // Raw bytes; returns how many were read (fewer at the end or on an error).
   virtual std::size_t ReadBlock(void* data, std::size_t count) = 0;
@@ -160,6 +165,41 @@ class Console {
   // it returns a key that continues.
   virtual char WaitKey() = 0;
   virtual void Flush() = 0;
+
+  // The most that one Reserve gives room for.
+  static constexpr std::size_t kMaxReserve = 128;
+  // Room for count bytes (at most kMaxReserve) where the caller forms what
+  // it shows next; Advance(n) then writes the first n of them. Nothing else
+  // is done with the console in between. A buffered console hands out its
+  // own buffer: the echo of a source line is formed where it is shown.
+  char* Reserve(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - next_) >= count) return next_;
+    return MakeRoom(count);
+  }
+  void Advance(std::size_t count) {
+    if (staged_) {
+      staged_ = false;
+      Write(std::string_view(stage_.data(), count));
+      return;
+    }
+    next_ += count;
+  }
+
+ protected:
+  // Reserve's way when [next_, end_) is too small: a buffered console makes
+  // room in its buffer and moves the window there. By default the bytes are
+  // formed in a stage of the console's own and Advance hands them to Write.
+  virtual char* MakeRoom(std::size_t /*count*/) {
+    staged_ = true;
+    return stage_.data();
+  }
+  // The free part of a buffered console's buffer; empty for other consoles.
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+
+ private:
+  std::array<char, kMaxReserve> stage_{};
+  bool staged_ = false;
 };
 
 // Thrown by StopProgram; main() catches it and exits with the status.

@@ -63,8 +63,8 @@ std::ostream& operator<<(std::ostream& out, const LineRead& r) {
 
 // Every line up to the end of the file, read with the file's own ReadLine
 // or with the character reads; each call must store at most capacity
-// characters and leave the rest of the buffer alone. One more read at the
-// end gives nothing.
+// characters and leave the buffer alone past the slack it may use. One more
+// read at the end gives nothing.
 std::vector<LineRead> ReadAllLines(InputFile& file, std::size_t capacity,
                                    bool by_chars) {
   constexpr char kUntouched = '@';
@@ -72,12 +72,13 @@ std::vector<LineRead> ReadAllLines(InputFile& file, std::size_t capacity,
   std::vector<LineRead> lines;
   std::string buffer;
   for (int guard = 0; guard < 1 << 22; ++guard) {
-    buffer.assign(capacity + kSlack, kUntouched);
+    buffer.assign(capacity + kReadLineSlack + kSlack, kUntouched);
     const std::size_t n = by_chars
                               ? ReadLineByChars(file, buffer.data(), capacity)
                               : file.ReadLine(buffer.data(), capacity);
     EXPECT_LE(n, capacity);
-    EXPECT_EQ(buffer.find_first_not_of(kUntouched, n), std::string::npos);
+    EXPECT_EQ(buffer.find_first_not_of(kUntouched, capacity + kReadLineSlack),
+              std::string::npos);
     lines.push_back({buffer.substr(0, n), file.Eof()});
     if (file.Eof()) {
       EXPECT_EQ(by_chars ? ReadLineByChars(file, buffer.data(), capacity)
@@ -96,7 +97,8 @@ std::vector<LineRead> ReadAllLines(InputFile& file, std::size_t capacity,
 // tabs and bytes above 127, now and then a ^Z; the last line with or
 // without its end.
 std::string RandomLines(std::mt19937& random, std::size_t lines) {
-  const std::size_t lengths[] = {0, 1, 2, 7, 15, 40, 79, 80, 81, 82, 160, 4000};
+  const std::size_t lengths[] = {0,  1,  2,  7,  15, 16,  17,  32,
+                                 40, 79, 80, 81, 82, 160, 4000};
   const char* const ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", "\n\n"};
   std::string bytes;
   for (std::size_t i = 0; i < lines; ++i) {
@@ -300,14 +302,15 @@ TEST_F(FilesContract, ReadLineAndReadCharContinueFromTheSamePlace) {
   auto file = files_.Open("MIX.TXT");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->ReadChar(), 'A');
-  char line[8] = {};
-  EXPECT_EQ(file->ReadLine(line, sizeof line), 1u);
+  constexpr std::size_t kCapacity = 8;
+  char line[kCapacity + kReadLineSlack] = {};
+  EXPECT_EQ(file->ReadLine(line, kCapacity), 1u);
   EXPECT_EQ(line[0], 'B');
   EXPECT_EQ(file->ReadChar(), 'C');
-  EXPECT_EQ(file->ReadLine(line, sizeof line), 1u);
+  EXPECT_EQ(file->ReadLine(line, kCapacity), 1u);
   EXPECT_EQ(line[0], 'D');
   EXPECT_FALSE(file->Eof());
-  EXPECT_EQ(file->ReadLine(line, sizeof line), 1u);
+  EXPECT_EQ(file->ReadLine(line, kCapacity), 1u);
   EXPECT_EQ(line[0], 'E');
   EXPECT_TRUE(file->Eof());
   EXPECT_EQ(file->ReadChar(), 0);
@@ -321,9 +324,9 @@ TEST_F(FilesContract, ClosedFileReadsNothing) {
   EXPECT_TRUE(file->Close());
   EXPECT_EQ(file->ReadChar(), 0);
   EXPECT_TRUE(file->Eof());
-  char c = 0;
-  EXPECT_EQ(file->ReadBlock(&c, 1), 0u);
-  EXPECT_EQ(file->ReadLine(&c, 1), 0u);
+  char c[1 + kReadLineSlack] = {};
+  EXPECT_EQ(file->ReadBlock(c, 1), 0u);
+  EXPECT_EQ(file->ReadLine(c, 1), 0u);
   EXPECT_FALSE(file->Close());
 }
 
@@ -727,6 +730,42 @@ TEST(ConsoleContract, WriteLineGivesTheTextAndALineEnd) {
     console.WriteLine(std::string_view());
     console.WriteLine(big);
     console.WriteChar('c');
+  }
+  reader.join();
+  EXPECT_EQ(got, want);
+}
+
+// What is formed in reserved room arrives as if written, in order with
+// the other writes, also where the room had to be made at the buffer's end;
+// bytes formed past the advanced count are not shown. The same holds for a
+// console that stages the room (the scripted one).
+TEST(ConsoleContract, ReservedRoomShowsTheAdvancedBytesInOrder) {
+  auto form = [](Console& console, std::string& want) {
+    for (int i = 0; i < 900; ++i) {
+      const auto count = static_cast<std::size_t>(i % 97);
+      char* room = console.Reserve(Console::kMaxReserve);
+      std::memset(room, '#', Console::kMaxReserve);
+      std::memset(room, 'a' + i % 26, count);
+      console.Advance(count);
+      want.append(count, static_cast<char>('a' + i % 26));
+      if (i % 7 == 0) {
+        console.WriteChar('|');
+        want += '|';
+      }
+    }
+  };
+  ScriptedConsole scripted;
+  std::string want;
+  form(scripted, want);
+  EXPECT_EQ(scripted.Output(), want);
+  TestPipe in;
+  TestPipe out;
+  std::string got;
+  std::thread reader([&] { got = out.Take(want.size()); });
+  {
+    NativeConsole console(in.ReadEnd(), out.WriteEnd());
+    std::string again;
+    form(console, again);
   }
   reader.join();
   EXPECT_EQ(got, want);

@@ -52,7 +52,8 @@ TEST(FileSystemReadError, EndsTheFileAndMakesItsCloseFail) {
 
   auto by_line = files.Open("mem");
   ASSERT_NE(by_line, nullptr);
-  EXPECT_EQ(by_line->ReadLine(bytes, sizeof bytes), 0u);
+  char line[sizeof bytes + kReadLineSlack] = {};
+  EXPECT_EQ(by_line->ReadLine(line, sizeof bytes), 0u);
   EXPECT_TRUE(by_line->Eof());
   EXPECT_FALSE(by_line->Close());
 }

@@ -28,9 +28,11 @@ class SourceReader {
 
  private:
   // One line into LineBuffer, at most kMaxLineLength characters; the rest of
-  // a longer physical line is discarded. Counts the line and returns the
-  // length of its text.
-  std::size_t ReadLine(InputFile& source);
+  // a longer physical line is discarded. Counts the line.
+  void ReadLine(InputFile& source);
+  // Shows the line's text, the characters before its first zero, and
+  // records its length.
+  void Echo();
   // Cuts LineBuffer into the fields and records where each began.
   void SplitLine(ErrorSink& errors, SourceFields& fields);
 

@@ -165,6 +165,43 @@ TEST_F(SourceReaderTest, SplitsEveryKindOfLine) {
   }
 }
 
+// The echo and LineLength are the text before the first zero byte, which
+// may sit anywhere in a copy step or be the line's own end.
+TEST_F(SourceReaderTest, EchoIsTheTextBeforeTheFirstZero) {
+  const std::string eighty(80, 'e');
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"", ""},
+      {" NOP", " NOP"},
+      {std::string(15, 'a'), std::string(15, 'a')},
+      {std::string(16, 'b'), std::string(16, 'b')},
+      {std::string(17, 'c'), std::string(17, 'c')},
+      {std::string(" MOVE\0D0,D1", 11), " MOVE"},
+      {std::string("\0 NOP", 5), ""},
+      {std::string(15, 'd') + '\0' + "x", std::string(15, 'd')},
+      {std::string(16, 'f') + '\0' + "x", std::string(16, 'f')},
+      {std::string(79, 'g') + '\0', std::string(79, 'g')},
+      {eighty, eighty},
+      {eighty + "y", eighty},
+      {eighty + std::string(1, '\0'), eighty},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    console_.ClearOutput();
+    MemoryInputFile file(c.bytes + "\n");
+    SourceFields fields;
+    reader_.GetLine(file, sink_, fields);
+    EXPECT_EQ(console_.Output(), c.text + "\n");
+    EXPECT_EQ(reader_.Line().LineLength, c.text.size());
+    EXPECT_EQ(TextView(reader_.Line().LineBuffer), c.text);
+  }
+}
+
 TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
   MemoryInputFile file(" MOVE D0,D1\n* note\nL  NOP\nX\n  DC.B 7\n");
   std::vector<std::vector<std::uint16_t>> columns;
