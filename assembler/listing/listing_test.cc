@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -117,6 +118,33 @@ TEST_F(ListingTest, LineOfEightyCharactersIsListedWhole) {
   file_.Clear();
   List(text, 0, kNoCode);
   EXPECT_EQ(file_.Bytes(), Blanks(30) + text + "\r\n");
+}
+
+// The text is copied in runs of 32: every length around a run's end, after
+// the text column and after a code that runs past it, with whatever an
+// earlier, longer line left in the buffer after the text.
+TEST_F(ListingTest, TextOfEveryLengthAroundItsCopyRunsIsListedExactly) {
+  const std::size_t lengths[] = {1, 2, 31, 32, 33, 63, 64, 65, 200, 255};
+  const ObjectCode codes[] = {
+      kNoCode, ObjectCodeOf(0x11111111, 8, 0x22222222, 8, 0x33333333, 8)};
+  listing_.ListingTitle(file_);
+  for (const ObjectCode& code : codes) {
+    for (const std::size_t length : lengths) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>('A' + i % 26);
+      }
+      line_.LineBuffer.fill('#');
+      std::copy(text.begin(), text.end(), line_.LineBuffer.begin());
+      line_.LineLength = static_cast<std::uint16_t>(length);
+      file_.Clear();
+      listing_.ListLine(file_, LongHex(0x1000), code);
+      const std::string lead = code.Shows == LineShows::kAddress
+                                   ? "001000  111111112222222233333333"
+                                   : Blanks(30);
+      EXPECT_EQ(file_.Bytes(), lead + text + "\r\n") << length;
+    }
+  }
 }
 
 TEST_F(ListingTest, FiftyFourthLineCompletesThePageAndWritesTheNextHeading) {
