@@ -53,6 +53,11 @@ constexpr bool IsAbsolute(Mode m) {
   return m == Mode::kAbsShort || m == Mode::kAbsLong;
 }
 
+// The modes whose extension words CheckExtension looks at.
+constexpr ModeSet kCheckedExtensions =
+    modes::kAbsShort | modes::kDisplacement | modes::kPcDisplacement |
+    modes::kIndexed | modes::kPcIndexed | modes::kImmediate;
+
 constexpr bool IsBranchFamily(Family family) {
   return family == Family::kBranch || family == Family::kDbcc;
 }
@@ -172,28 +177,37 @@ class Encoding {
   }
 
   // One operand through its slot: placed when the slot accepts it, else
-  // refused (and still placed where the slot says always).
+  // refused (and still placed where the slot says always). An accepted
+  // operand in the common places is placed here, in line, the rest out of
+  // line: about 16 instructions a line fewer (0.8% of a run).
   void Apply(const Slot& slot, OperandInfo& op, const OperandInfo& other) {
     if (!Contains(slot.accepts, op.mode)) {
-      Refuse(slot.refusal, op);
-      // MOVE's destination is range-checked even when refused.
-      if (slot.place == Place::kMoveDestination) CheckExtension(op);
-      if (!slot.always) return;
+      ApplyRefused(slot, op, other);
+      return;
     }
-    Insert(slot.place, op, other);
-  }
-
-  void Insert(Place place, OperandInfo& op, const OperandInfo& other) {
-    // The common places first, tested in turn (see Run).
+    // Tested in turn, as in Run.
+    const Place place = slot.place;
     if (place == Place::kEffectiveAddress) {
       EffectiveAddress(op);
-      return;
-    }
-    if (place == Place::kRegisterHigh) {
+    } else if (place == Place::kRegisterHigh) {
       s.OpWord |= HighReg(op);
-      return;
+    } else if (place == Place::kMoveDestination) {
+      MoveDestination(op);
+    } else if (place != Place::kNone) {
+      Insert(place, op, other);
     }
-    if (place == Place::kNone) return;
+  }
+
+  [[gnu::noinline]] void ApplyRefused(const Slot& slot, OperandInfo& op,
+                                      const OperandInfo& other) {
+    Refuse(slot.refusal, op);
+    // MOVE's destination is range-checked even when refused.
+    if (slot.place == Place::kMoveDestination) CheckExtension(op);
+    if (slot.always) Insert(slot.place, op, other);
+  }
+
+  [[gnu::noinline]] void Insert(Place place, OperandInfo& op,
+                                const OperandInfo& other) {
     switch (place) {
       case Place::kNone:
       case Place::kDropped: break;
@@ -234,8 +248,13 @@ class Encoding {
   }
 
   // The extension of an effective address: its range, and the index
-  // register of the indexed modes into the brief word's high byte.
+  // register of the indexed modes into the brief word's high byte. The
+  // register modes, most operands, have nothing to check.
   void CheckExtension(OperandInfo& op) {
+    if (Contains(kCheckedExtensions, op.mode)) CheckExtensionWords(op);
+  }
+
+  [[gnu::noinline]] void CheckExtensionWords(OperandInfo& op) {
     const std::optional<std::int16_t> v = LongHexToInt(op.value);
     const bool fits = v.has_value();
     switch (op.mode) {
@@ -322,7 +341,7 @@ class Encoding {
   }
 
   // Exception: MOVEM's list becomes the mask word, reversed towards -(An).
-  void Mask(const OperandInfo& op, const OperandInfo& other) {
+  [[gnu::noinline]] void Mask(const OperandInfo& op, const OperandInfo& other) {
     const bool from_src = &op == &s.Src;
     mask = RegisterMask(from_src ? srcText : dstText,
                         other.mode == Mode::kPreDecrement,
@@ -341,8 +360,10 @@ class Encoding {
 
   // The distance from the word after the operation word to target, checked
   // against limit (grown by one backwards) and reported at column.
-  LongHex RelativeDisplacement(LongHex target, std::uint16_t limit,
-                               std::uint16_t column, bool short_form) {
+  [[gnu::noinline]] LongHex RelativeDisplacement(LongHex target,
+                                                 std::uint16_t limit,
+                                                 std::uint16_t column,
+                                                 bool short_form) {
     const LongHex base = address + LongHex(kBranchBaseOffset);
     // Instructions stand at even addresses: the 68000 takes an address
     // error on a branch to an odd one (a label after byte data, say).
@@ -368,7 +389,7 @@ class Encoding {
 
   // Exception: Bcc, BRA, BSR; the displacement in the low byte of the
   // operation word (.S) or in the word after it.
-  void Branch(const OperandInfo& op) {
+  [[gnu::noinline]] void Branch(const OperandInfo& op) {
     const bool short_form = s.OpSize == kSizeByte;
     const LongHex d = Target(
         op, short_form ? kShortBranchLimit : kWordBranchLimit, short_form);
