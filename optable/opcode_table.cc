@@ -76,14 +76,14 @@ void OpcodeTable::BuildIndex() {
     const PackedMnemonic name = PackMnemonic(
         std::string_view(entry.Mnemonic.data(), entry.Mnemonic.size()));
     std::size_t slot = SlotOf(name);
-    while (index_[slot].used && !(index_[slot].name == name)) {
+    while (index_[slot].name.head != kEmptyHead &&
+           !(index_[slot].name == name)) {
       slot = (slot + 1) % kIndexSlots;
     }
-    if (index_[slot].used) continue;  // a name held twice
+    if (index_[slot].name == name) continue;  // a name held twice
     index_[slot].name = name;
     index_[slot].entry =
         static_cast<std::uint8_t>(SearchOpcode(entry.Mnemonic));
-    index_[slot].used = true;
   }
 }
 
@@ -116,12 +116,12 @@ bool OpcodeTable::HoldsMnemonic(const PackedMnemonic& name) const {
 }
 
 std::size_t OpcodeTable::Probe(const PackedMnemonic& name) const {
-  for (std::size_t slot = SlotOf(name); index_[slot].used;
-       slot = (slot + 1) % kIndexSlots) {
-    if (!(index_[slot].name == name)) continue;
-    return index_[slot].entry;  // kNotFound for a name the search misses
+  for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kIndexSlots) {
+    const Slot& held = index_[slot];
+    // kNotFound for a name the search misses.
+    if (held.name == name) return held.entry;
+    if (held.name.head == kEmptyHead) return kNotFound;
   }
-  return kNotFound;
 }
 
 std::size_t OpcodeTable::SearchOpcode(const MnemonicKey& mnemonic) const {

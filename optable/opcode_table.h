@@ -80,12 +80,14 @@ class OpcodeTable {
 
   // Open addressing over every name the table holds, each with the entry
   // the search finds for it (kNotFound for a name it cannot reach in a
-  // table out of order). A name not held meets an empty slot. One probe
-  // instead of the search's seven saves about 11% of a run's instructions.
+  // table out of order). A name not held meets an empty slot, whose head
+  // no name packs into (a character after a zero), so a probe compares
+  // names only. One probe instead of the search's seven saves about 11% of
+  // a run's instructions.
+  static constexpr std::uint64_t kEmptyHead = std::uint64_t{1} << 8;
   struct Slot {
-    PackedMnemonic name;
-    std::uint8_t entry = 0;
-    bool used = false;
+    PackedMnemonic name{kEmptyHead, '\0'};
+    std::uint8_t entry = kNotFound;
   };
   static constexpr std::size_t kIndexSlots = 256;  // a power of two
   static_assert(kIndexSlots >= 2 * kOpcodeCount);

@@ -183,20 +183,24 @@ void CodeGenerator::RefuseOperationAlone(const LabelText& label) {
   }
 }
 
-bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
+inline bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
   const std::size_t position =
       opcodes_.FindOpcode(opcode, line_.OpcodeColumn, errors_);
   if (position == OpcodeTable::kNotFound) return false;
-  const OpcodeRecord& entry = opcodes_.Entry(position);
-  state_.OpWord = entry.BaseWord;
-  // Each entry's family is worked out from its flags once, at its first
-  // line, not on every line: about 3% of a run's instructions.
-  std::optional<Family>& family = families_[position];
-  if (!family) {
-    family = FamilyOf(entry.BaseWord, entry.FormatFlags, entry.OperandFlags);
-  }
-  state_.FormFamily = *family;
+  state_.OpWord = opcodes_.Entry(position).BaseWord;
+  const std::optional<Family> family = families_[position];
+  state_.FormFamily = family ? *family : FirstFamily(position);
   return true;
+}
+
+// Each entry's family is worked out from its flags once, at its first line,
+// not on every line: about 3% of a run's instructions.
+Family CodeGenerator::FirstFamily(std::size_t position) {
+  const OpcodeRecord& entry = opcodes_.Entry(position);
+  const Family family =
+      FamilyOf(entry.BaseWord, entry.FormatFlags, entry.OperandFlags);
+  families_[position] = family;
+  return family;
 }
 
 void CodeGenerator::Classify(const SourceFields& fields) {

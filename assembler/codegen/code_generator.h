@@ -94,8 +94,10 @@ class CodeGenerator {
   // suffix, is "No such op-code" (the line has no operation); any other is
   // left alone. Both passes report it, and the line stays empty.
   void RefuseOperationAlone(const LabelText& label);
-  // Looks the mnemonic up; false (nothing changed) when it is unknown.
-  bool LookUp(const PackedMnemonic& opcode);
+  // Looks the mnemonic up; false (nothing changed) when it is unknown. In
+  // line in both passes, its first-line work apart: about 1% of a run.
+  [[gnu::always_inline]] bool LookUp(const PackedMnemonic& opcode);
+  [[gnu::noinline]] Family FirstFamily(std::size_t position);
   void Classify(const SourceFields& fields);
   LongHex Evaluate(const OperandText& text);
   // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the
