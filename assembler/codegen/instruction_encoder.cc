@@ -94,12 +94,13 @@ class Encoding {
     s.OpWord = static_cast<std::uint16_t>((s.OpWord & form.keep) | form.set);
     // Tests in turn rather than a jump through a table, which the varying
     // instructions of a program mispredict.
-    for (const Step step : form.steps) {
+    for (unsigned steps = form.steps; steps != 0; steps >>= kStepBits) {
+      const auto step = static_cast<Step>(steps & kStepMask);
       if (step == Step::kSrc) {
         Apply(form.src, s.Src, s.Dst);
       } else if (step == Step::kDst) {
         Apply(form.dst, s.Dst, s.Src);
-      } else if (step == Step::kSize) {
+      } else {
         CheckSize(form);
       }
     }

@@ -85,7 +85,7 @@ constexpr Form Make(Family family, std::uint8_t sizes, Slot src, Slot dst,
   f.set = set;
   f.size = size;
   f.sizeReport = report;
-  f.steps = steps;
+  f.steps = PackSteps(steps);
   return f;
 }
 
