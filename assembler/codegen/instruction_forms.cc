@@ -536,10 +536,6 @@ constexpr bool EveryFamilyHasRows() {
 }
 static_assert(EveryFamilyHasRows());
 
-constexpr bool Takes(const Slot& slot, OperandMode mode) {
-  return Contains(slot.accepts | slot.refuses, mode);
-}
-
 // The bytes of an operand in the place its slot gives it; a place inside
 // the operation word adds none.
 constexpr Bytes BytesIn(const Slot& slot, OperandMode mode) {
@@ -570,17 +566,71 @@ constexpr Bytes BytesIn(const Slot& slot, OperandMode mode) {
   }
 }
 
+constexpr std::uint16_t kWordBytes = 2;
+constexpr std::uint16_t kLongBytes = 4;
+
+// The bytes of a kind at an operation size.
+constexpr std::uint16_t BytesOf(Bytes bytes, std::uint8_t size) {
+  switch (bytes) {
+    case Bytes::kWord: return kWordBytes;
+    case Bytes::kLong: return kLongBytes;
+    case Bytes::kSized: return size == kSizeLong ? kLongBytes : kWordBytes;
+    // .S is the short branch, its displacement in the operation word.
+    case Bytes::kBranch: return size == kSizeByte ? 0 : kWordBytes;
+    default: return 0;
+  }
+}
+
 // The row that each pair of operand modes matches in each family, and the
 // bytes of its places, worked out from the rows when the program is built:
 // matching a line is one look-up, not a search among its family's rows
 // (about 3% of a run's instructions), and its layout needs no decision on
-// places. A cell is the row's number, then the source's and the
-// destination's byte kinds.
+// places. A cell is the row's number, which list is the mask, then for
+// each size class (byte, word, long) the bytes of the source and of the
+// destination, so that the layout reads its counts with no decision on
+// kinds (about 1% of a run's instructions).
 constexpr std::size_t kModeCount = ModeNumber(OperandMode::kNoOperand) + 1;
 constexpr std::size_t kFamilyCount = static_cast<std::size_t>(Family::kCount);
-constexpr int kBytesBits = 4;
+constexpr int kRowBits = 8;
+constexpr int kMaskBits = 2;
+constexpr int kBytesBits = 3;
+constexpr int kFirstClassShift = kRowBits + kMaskBits;
+constexpr int kClassBits = 2 * kBytesBits;
+constexpr std::uint8_t kClassSizes[] = {kSizeByte, kSizeWord, kSizeLong};
+static_assert(kFirstClassShift + std::size(kClassSizes) * kClassBits <= 32);
+static_assert(kLongBytes < (1u << kBytesBits));
 static_assert(std::size(kForms) <= 256);
-using ModeRows = std::array<std::array<std::uint16_t, kModeCount>, kModeCount>;
+using ModeRows = std::array<std::array<std::uint32_t, kModeCount>, kModeCount>;
+
+// The shift to each operation size's class in a cell; a size other than 1,
+// 2 or 4 counts as a word.
+constexpr auto kClassShifts = [] {
+  std::array<std::uint8_t, 256> shifts{};
+  shifts.fill(kFirstClassShift + kClassBits);
+  shifts[kSizeByte] = kFirstClassShift;
+  shifts[kSizeLong] = kFirstClassShift + 2 * kClassBits;
+  return shifts;
+}();
+
+// The classes' bytes of each pair of kinds, worked out once rather than for
+// every cell.
+constexpr std::size_t kKindCount = static_cast<std::size_t>(Bytes::kMask) + 1;
+constexpr auto kClassBytes = [] {
+  std::array<std::array<std::uint32_t, kKindCount>, kKindCount> pairs{};
+  for (std::size_t src = 0; src < kKindCount; ++src) {
+    for (std::size_t dst = 0; dst < kKindCount; ++dst) {
+      for (std::size_t c = 0; c < std::size(kClassSizes); ++c) {
+        const unsigned src_bytes =
+            BytesOf(static_cast<Bytes>(src), kClassSizes[c]);
+        const unsigned dst_bytes =
+            BytesOf(static_cast<Bytes>(dst), kClassSizes[c]);
+        pairs[src][dst] |= (src_bytes | dst_bytes << kBytesBits)
+                           << (kClassBits * c);
+      }
+    }
+  }
+  return pairs;
+}();
 
 // The byte kinds of every row's slots for every mode, worked out first so
 // that the table below only looks them up.
@@ -596,8 +646,18 @@ constexpr auto kRowBytes = [] {
   return bytes;
 }();
 
-constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
-  std::array<ModeRows, kFamilyCount> matches{};
+constexpr bool Takes(const Slot& slot, OperandMode mode) {
+  return Contains(slot.accepts | slot.refuses, mode);
+}
+
+using ModeRowNumbers =
+    std::array<std::array<std::uint8_t, kModeCount>, kModeCount>;
+
+// The row each pair of modes matches in each family, by itself: the
+// compilers limit the steps of one constant's evaluation, and the search
+// with the cells' bytes would exceed that.
+constexpr std::array<ModeRowNumbers, kFamilyCount> IndexRows() {
+  std::array<ModeRowNumbers, kFamilyCount> rows{};
   for (std::size_t f = 0; f < kFamilyCount; ++f) {
     const Span span = kFamilies[f];
     for (std::size_t s = 0; s < kModeCount; ++s) {
@@ -612,10 +672,31 @@ constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
             break;
           }
         }
-        matches[f][s][d] = static_cast<std::uint16_t>(
-            row << (2 * kBytesBits) |
-            static_cast<unsigned>(kRowBytes[row][0][s]) << kBytesBits |
-            static_cast<unsigned>(kRowBytes[row][1][d]));
+        rows[f][s][d] = static_cast<std::uint8_t>(row);
+      }
+    }
+  }
+  return rows;
+}
+
+constexpr auto kRows = IndexRows();
+
+constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
+  std::array<ModeRows, kFamilyCount> matches{};
+  for (std::size_t f = 0; f < kFamilyCount; ++f) {
+    for (std::size_t s = 0; s < kModeCount; ++s) {
+      for (std::size_t d = 0; d < kModeCount; ++d) {
+        const std::size_t row = kRows[f][s][d];
+        const Bytes src_bytes = kRowBytes[row][0][s];
+        const Bytes dst_bytes = kRowBytes[row][1][d];
+        const MaskFrom mask = src_bytes == Bytes::kMask   ? MaskFrom::kSrc
+                              : dst_bytes == Bytes::kMask ? MaskFrom::kDst
+                                                          : MaskFrom::kNone;
+        matches[f][s][d] = static_cast<std::uint32_t>(
+            row | static_cast<unsigned>(mask) << kRowBits |
+            kClassBytes[static_cast<std::size_t>(src_bytes)]
+                       [static_cast<std::size_t>(dst_bytes)]
+                << kFirstClassShift);
       }
     }
   }
@@ -690,13 +771,17 @@ std::span<const Form> FormsOf(Family family) {
 std::span<const Form> AllForms() { return kForms; }
 
 FormMatch MatchLine(const LineState& state) {
+  constexpr unsigned kRowMask = (1u << kRowBits) - 1;
+  constexpr unsigned kMaskMask = (1u << kMaskBits) - 1;
   constexpr unsigned kBytesMask = (1u << kBytesBits) - 1;
-  const unsigned cell =
+  const std::uint32_t cell =
       kMatches[static_cast<std::size_t>(state.FormFamily)]
               [ModeNumber(state.Src.mode)][ModeNumber(state.Dst.mode)];
-  return {&kForms[cell >> (2 * kBytesBits)],
-          static_cast<Bytes>((cell >> kBytesBits) & kBytesMask),
-          static_cast<Bytes>(cell & kBytesMask)};
+  const std::uint32_t bytes = cell >> kClassShifts[state.OpSize];
+  return {&kForms[cell & kRowMask],
+          static_cast<MaskFrom>((cell >> kRowBits) & kMaskMask),
+          static_cast<std::uint16_t>(bytes & kBytesMask),
+          static_cast<std::uint16_t>((bytes >> kBytesBits) & kBytesMask)};
 }
 
 }  // namespace vasko

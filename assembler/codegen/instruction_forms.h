@@ -191,13 +191,17 @@ enum class Bytes : std::uint8_t {
   kMask,    // none of its own: the list is MOVEM's mask word
 };
 
+// Which operand's register list is MOVEM's mask (the place of kind kMask).
+enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
+
 // The row that applies to the line in state, the first of its family whose
-// slots take both operands (accepted or refused), with the bytes of each
-// operand's place.
+// slots take both operands (accepted or refused), whose list is the mask,
+// and the bytes of each operand's place at the line's operation size.
 struct FormMatch {
   const Form* form;
-  Bytes src;
-  Bytes dst;
+  MaskFrom mask;
+  std::uint16_t srcBytes;
+  std::uint16_t dstBytes;
 };
 FormMatch MatchLine(const LineState& state);
 

@@ -16,9 +16,6 @@ namespace vasko {
 inline constexpr std::uint16_t kOperationWordBytes = 2;
 inline constexpr std::uint16_t kMaskWordBytes = 2;
 
-// Which operand's register list is MOVEM's mask.
-enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
-
 struct InstructionLayout {
   // The form the line matched, whose places the encoder fills.
   const Form* form = nullptr;
