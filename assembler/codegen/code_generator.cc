@@ -21,28 +21,37 @@ constexpr std::size_t kStringParts = 3;
 // The three code parts hold at most this many characters of a DC string.
 constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
 
-constexpr std::string_view kSizeLetters = "BWLS";
-
-// The opcode field read once per line and pass: the mnemonic without its
-// size suffix (zeros behind its end, a clean table key), the operation
-// size, and whether a suffix was written and whether it names a size.
+// The opcode field read once per line and pass: the operation size, and
+// whether a suffix was written and whether it names a size. The mnemonic
+// without its suffix is the split's key (zeros behind its end, a clean
+// table key), used where it stands rather than copied.
 struct OpcodeField {
-  PackedMnemonic key;
   std::uint8_t size = kSizeWord;
   bool suffixed = false;
   bool suffix_names_size = true;
 };
 
-// From what the split saw of the field: the key and the suffix's place.
+// The letters a suffix names a size with, by character: one load instead of
+// a search of the letters.
+constexpr auto kSizeLetters = [] {
+  std::array<bool, 256> letters{};
+  for (const char c : std::string_view("BWLS")) {
+    letters[static_cast<unsigned char>(c)] = true;
+  }
+  return letters;
+}();
+
+// From what the split saw of the field: the suffix's place. A suffix names
+// a size when it is one of the letters, alone after the ".".
 OpcodeField ReadOpcode(const SourceFields& fields) {
   OpcodeField field;
-  field.key = fields.OpcodeKey;
   const std::size_t cut = fields.OpcodeCut;
   field.suffixed = cut < fields.OpcodeLength;
-  field.size = SuffixSize(field.suffixed ? fields.Opcode[cut + 1] : '\0');
+  const char letter = field.suffixed ? fields.Opcode[cut + 1] : '\0';
+  field.size = SuffixSize(letter);
   field.suffix_names_size =
-      SuffixIsOneOf(std::string_view(fields.Opcode.data(), fields.OpcodeLength),
-                    cut, fields.OpcodeLength, kSizeLetters);
+      !field.suffixed || (fields.OpcodeLength - cut == 2 &&
+                          kSizeLetters[static_cast<unsigned char>(letter)]);
   return field;
 }
 
@@ -263,7 +272,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
+  const PseudoOperation* const pseudo = FindPseudoOperation(fields.OpcodeKey);
   Publish(location_counter);
   // An instruction's label takes the address before its alignment.
   const LongHex label_value =
@@ -278,7 +287,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   }
   if (pseudo) return;
 
-  const bool known = LookUp(opcode.key);
+  const bool known = LookUp(fields.OpcodeKey);
   AlignWord(location_counter);
   Publish(location_counter);
   Classify(fields);
@@ -403,7 +412,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const PseudoOperation* const pseudo = FindPseudoOperation(opcode.key);
+  const PseudoOperation* const pseudo = FindPseudoOperation(fields.OpcodeKey);
   Publish(location_counter);
   if (pseudo) {
     (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
@@ -425,7 +434,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   AlignWord(location_counter);
   Publish(location_counter);
-  const bool known = LookUp(opcode.key);
+  const bool known = LookUp(fields.OpcodeKey);
   Classify(fields);
   if (!known) {
     // Listed with its address, no code, as pass 1 gave it no bytes.
