@@ -273,12 +273,15 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
   const PseudoOperation* const pseudo = FindPseudoOperation(fields.OpcodeKey);
-  Publish(location_counter);
-  // An instruction's label takes the address before its alignment.
-  const LongHex label_value =
-      pseudo ? (this->*pseudo->pass_one)(fields.SrcOperand, location_counter)
-             : location_counter;
-  Publish(location_counter);
+  // An instruction's label takes the address before its alignment. Only a
+  // pseudo-operation's step reads "*" before the instruction's alignment.
+  LongHex label_value = location_counter;
+  if (pseudo) {
+    Publish(location_counter);
+    label_value =
+        (this->*pseudo->pass_one)(fields.SrcOperand, location_counter);
+    Publish(location_counter);
+  }
 
   if (fields.Label[0] != '\0') {
     if (!symbols_.DefineSymbol(fields.Label, label_value)) {
@@ -403,8 +406,8 @@ void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& location_counter, ObjectCode& code) {
   pass_.Advance = LongHex();
-  code.Shows = LineShows::kNothing;
-  code.Digits1 = code.Digits2 = code.Digits3 = 0;
+  // Reset whole, in a few stores.
+  code = ObjectCode{};
   if (fields.Opcode[0] == '\0') {
     RefuseOperationAlone(fields.Label);
     return;
@@ -413,8 +416,8 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
   const PseudoOperation* const pseudo = FindPseudoOperation(fields.OpcodeKey);
-  Publish(location_counter);
   if (pseudo) {
+    Publish(location_counter);
     (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
     Publish(location_counter);
     CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.suffix_names_size,

@@ -36,8 +36,9 @@ class CodeGenerator {
   // location_counter is moved by ORG, DC's and EVEN's alignment and the
   // alignment of instructions; it is normally pass.LocationCounter.
   void PassOneLine(LongHex& location_counter, const SourceFields& fields);
-  // Fills code and sets pass.Advance; location_counter is moved by ORG and
-  // by alignment so that it is the address of the line's first byte.
+  // Fills code (every field reset first) and sets pass.Advance;
+  // location_counter is moved by ORG and by alignment so that it is the
+  // address of the line's first byte.
   void PassTwoLine(const SourceFields& fields, LongHex& location_counter,
                    ObjectCode& code);
 

@@ -203,9 +203,9 @@ class Driver {
 
   void PassTwo() {
     bool end_of_source = false;
+    ObjectCode code;
     do {
       end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
-      ObjectCode code;
       codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
       listing_.ListLine(*list_file_, pass_.LocationCounter, code);
       srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter, code);
