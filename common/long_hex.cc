@@ -1,18 +1,19 @@
 #include "common/long_hex.h"
 
+#include <cstddef>
+
 namespace vasko {
 
 namespace {
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') ||
-         (c >= 'a' && c <= 'f');
-}
+constexpr std::uint8_t kNotHexDigit = 0xFF;
 
-std::uint32_t HexValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
-  return static_cast<std::uint32_t>(c - 'a' + 10);
+// A character's value as a hexadecimal digit, kNotHexDigit for any other.
+constexpr std::uint8_t HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  return kNotHexDigit;
 }
 
 // Sets every bit above the highest set bit: sign extension from the width
@@ -28,28 +29,33 @@ void AlignWord(LongHex& n) { n = LongHex((n.Value() + 1) & ~std::uint32_t{1}); }
 
 void AlignLong(LongHex& n) { n = LongHex((n.Value() + 3) & ~std::uint32_t{3}); }
 
-bool HexTextToLongHex(const char* s, LongHex& n) {
+bool HexTextToLongHex(std::string_view s, LongHex& n) {
   n = LongHex();
-  if (s[0] != '$') return false;
-  int count = 0;
-  while (count < kLongHexCells && IsHexDigit(s[1 + count])) ++count;
-  if (count == 0) return false;
+  if (s.empty() || s[0] != '$') return false;
   std::uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 4) | HexValue(s[1 + i]);
-  if (HexValue(s[1]) >= 8) value = ExtendFromTop(value, 4 * count);
+  int count = 0;
+  for (std::size_t i = 1; i < s.size() && count < kLongHexCells; ++i) {
+    const std::uint8_t digit = HexDigitValue(s[i]);
+    if (digit == kNotHexDigit) break;
+    value = (value << 4) | digit;
+    ++count;
+  }
+  if (count == 0) return false;
+  if (HexDigitValue(s[1]) >= 8) value = ExtendFromTop(value, 4 * count);
   n = LongHex(value);
   return true;
 }
 
-bool BinTextToLongHex(const char* s, LongHex& n) {
-  if (s[0] != '%') return false;
-  const bool leading_one = s[1] == '1';
+bool BinTextToLongHex(std::string_view s, LongHex& n) {
+  if (s.empty() || s[0] != '%') return false;
+  const bool leading_one = s.size() > 1 && s[1] == '1';
   std::uint32_t value = 0;
   int digits = 0;
-  for (const char* p = s + 1; *p != '\0'; ++p) {
+  for (const char c : s.substr(1)) {
+    if (c == '\0') break;
     if (++digits > 16) return false;
-    if (*p != '0' && *p != '1') return false;
-    value = (value << 1) | static_cast<std::uint32_t>(*p - '0');
+    if (c != '0' && c != '1') return false;
+    value = (value << 1) | static_cast<std::uint32_t>(c - '0');
   }
   if (leading_one) {
     // The written width is that of the highest set bit; every bit above it

@@ -58,10 +58,11 @@ constexpr std::optional<std::int16_t> LongHexToInt(LongHex n) {
 }
 void AlignWord(LongHex& n);
 void AlignLong(LongHex& n);
-// A "$" constant; n is 0 on failure.
-bool HexTextToLongHex(const char* s, LongHex& n);
-// A "%" constant; n is unchanged on failure.
-bool BinTextToLongHex(const char* s, LongHex& n);
+// A "$" constant, its text ending at a zero or the end of the view; n is 0
+// on failure.
+bool HexTextToLongHex(std::string_view s, LongHex& n);
+// A "%" constant, its text ending likewise; n is unchanged on failure.
+bool BinTextToLongHex(std::string_view s, LongHex& n);
 
 inline constexpr std::string_view kHexDigitChars = "0123456789ABCDEF";
 

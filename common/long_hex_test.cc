@@ -1,9 +1,11 @@
 #include "common/long_hex.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "gtest/gtest.h"
 
@@ -215,6 +217,34 @@ TEST(LongHexConstants, FailedPercentConstantLeavesTheValueUnchanged) {
     LongHex n(0xAAAAAAAA);
     EXPECT_FALSE(BinTextToLongHex(text, n)) << text;
     EXPECT_EQ(n, L(0xAAAAAAAA)) << text;
+  }
+}
+
+TEST(LongHexConstants, AConstantEndsAtTheEndOfItsView) {
+  // The characters after the view (here the rest of the literal) are not
+  // part of the constant.
+  const struct {
+    std::string_view text;
+    std::size_t length;
+    bool ok;
+    std::uint32_t value;
+  } cases[] = {
+      {"$123", 3, true, 0x12},
+      {"$8F", 2, true, 0xFFFFFFF8},
+      {"$1", 1, false, 0},
+      {"%102", 3, true, 0xFFFFFFFE},
+      {"%1", 1, true, 0},
+      {"%0\0"
+       "1",
+       3, true, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string_view view = c.text.substr(0, c.length);
+    LongHex n(0xAAAAAAAA);
+    const bool ok =
+        view[0] == '$' ? HexTextToLongHex(view, n) : BinTextToLongHex(view, n);
+    EXPECT_EQ(ok, c.ok) << c.text << " " << c.length;
+    EXPECT_EQ(n, L(c.value)) << c.text << " " << c.length;
   }
 }
 

@@ -1,28 +1,40 @@
 #include "assembler/operands/expression.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-
-#include "common/text.h"
 
 namespace vasko {
 namespace {
 
 constexpr std::uint32_t kMaxDecimal = 65535;
 
-constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+// What each character is to the split of an expression into its terms: a
+// plain one, the most common, is one load and one compare instead of four
+// tests, about 1% of a run's instructions.
+enum class Mark : std::uint8_t { kPlain, kQuote, kPlus, kMinus, kEnd };
 
-// The whole term is decimal digits worth at most 65535.
-bool DecimalTerm(const char* term, std::uint16_t& value) {
-  if (term[0] == '\0') return false;
+constexpr std::array<Mark, 256> kMarks = [] {
+  std::array<Mark, 256> marks{};
+  marks['\''] = Mark::kQuote;
+  marks['+'] = Mark::kPlus;
+  marks['-'] = Mark::kMinus;
+  marks['\0'] = Mark::kEnd;
+  return marks;
+}();
+
+// The characters are all decimal digits worth at most 65535 (none is 0).
+bool DecimalDigits(std::string_view digits, std::uint32_t& value) {
   std::uint32_t number = 0;
-  for (const char* p = term; *p != '\0'; ++p) {
-    if (!IsDecimalDigit(*p)) return false;
-    number = number * 10 + static_cast<std::uint32_t>(*p - '0');
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint32_t>(c - '0');
+    if (digit > 9) return false;
+    number = number * 10 + digit;
     if (number > kMaxDecimal) return false;
   }
-  value = static_cast<std::uint16_t>(number);
+  value = number;
   return true;
 }
 
@@ -33,76 +45,98 @@ Evaluator::Evaluator(SymbolTable& symbols, const PassState& pass,
     : symbols_(symbols), pass_(pass), line_(line), errors_(errors) {}
 
 LongHex Evaluator::Evaluate(std::string_view text) {
-  const std::size_t length = TextLength(
-      text.data(), text.size() < kOperandLength ? text.size() : kOperandLength);
+  const std::size_t limit = std::min(text.size(), kOperandLength);
   LongHex sum;
   resolved_ = true;
-  char pending = '+';
+  bool subtract = false;
   bool in_quote = false;
-  std::size_t position = 0;
+  std::size_t start = 0;
   for (;;) {
-    TermText term{};
-    std::size_t n = 0;
-    char stop = '\0';
-    while (position < length) {
-      const char c = text[position];
-      if (c == '\'') in_quote = !in_quote;
-      // A "-" opening the expression is the first term's sign.
-      if (!in_quote && (c == '+' || (c == '-' && position != 0))) {
-        stop = c;
-        ++position;
+    // The term runs to the next "+", or "-" but one opening the expression
+    // (the first term's sign), outside quotes; a zero ends the text.
+    std::size_t end = start;
+    Mark stop = Mark::kEnd;
+    for (; end < limit; ++end) {
+      const Mark mark = kMarks[static_cast<unsigned char>(text[end])];
+      if (mark == Mark::kPlain) continue;
+      if (mark == Mark::kQuote) {
+        in_quote = !in_quote;
+      } else if (mark == Mark::kEnd) {
+        break;
+      } else if (!in_quote && (mark == Mark::kPlus || end != 0)) {
+        stop = mark;
         break;
       }
-      term[n++] = c;
-      ++position;
     }
-    LongHex value;
-    EvaluateTerm(term, value);
-    if (pending == '-') {
-      sum -= value;
-    } else {
-      sum += value;
-    }
-    if (stop == '\0') break;
-    pending = stop;
+    const LongHex value = EvaluateTerm(text.substr(start, end - start));
+    sum = subtract ? sum - value : sum + value;
+    if (stop == Mark::kEnd) break;
+    subtract = stop == Mark::kMinus;
+    start = end + 1;
   }
   return sum;
 }
 
-void Evaluator::EvaluateTerm(TermText& term, LongHex& value) {
-  const bool negative = term[0] == '-';
-  if (negative) term[0] = '0';
+LongHex Evaluator::EvaluateTerm(std::string_view term) {
+  // A sign makes the term's first character a "0": -5 is 0 - 05, and -X
+  // looks up the symbol 0X.
+  const char first = term.empty() ? '\0' : term[0];
+  const bool negative = first == '-';
+  std::uint32_t decimal = 0;
+  LongHex value;
+  switch (negative ? '0' : first) {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      if (DecimalDigits(term.substr(negative ? 1 : 0), decimal)) {
+        return negative ? LongHex() - LongHex(decimal) : LongHex(decimal);
+      }
+      break;
+    case '$':
+      if (HexTextToLongHex(term, value)) return value;
+      break;
+    case '%':
+      if (BinTextToLongHex(term, value)) return value;
+      break;
+    case '\'':
+      if (term.size() >= 3 && term[2] == '\'') {
+        return LongHex(static_cast<unsigned char>(term[1]));
+      }
+      break;
+    case '*':
+      if (term.size() == 1) return pass_.LocationCounter;
+      break;
+    default: break;
+  }
+  return SymbolTerm(term, negative);
+}
 
-  std::uint16_t decimal = 0;
-  if (DecimalTerm(term.data(), decimal)) {
-    value = LongHex(decimal);
-    if (negative) value = LongHex() - value;
-    return;
-  }
-  if (HexTextToLongHex(term.data(), value)) return;
-  if (BinTextToLongHex(term.data(), value)) return;
-  const std::size_t length = TextLength(term.data(), term.size());
-  if (length >= 3 && term[0] == '\'' && term[2] == '\'') {
-    value = LongHex(static_cast<unsigned char>(term[1]));
-    return;
-  }
-  if (length == 1 && term[0] == '*') {
-    value = pass_.LocationCounter;
-    return;
-  }
+LongHex Evaluator::SymbolTerm(std::string_view term, bool negative) {
+  // The name as the table takes it: zero-terminated, and a ninth character
+  // kept, as that name is never found.
+  std::array<char, kSymbolNameSize + 1> name{};
+  std::copy_n(term.begin(), std::min(term.size(), kSymbolNameSize),
+              name.begin());
+  if (negative) name[0] = '0';
   // Pass 1 sorts before every lookup, so labels defined so far are found.
   if (!pass_.PassTwo) symbols_.SortSymbols();
-  const std::optional<SymbolValue> symbol = symbols_.LookupSymbol(term.data());
+  const std::optional<SymbolValue> symbol = symbols_.LookupSymbol(name.data());
   if (!symbol) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kUndefinedSymbol);
-    value = LongHex();
     resolved_ = false;
-    return;
+    return LongHex();
   }
-  value = symbol->value;
   if (symbol->duplicate) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kDuplicateSymbol);
   }
+  return symbol->value;
 }
 
 }  // namespace vasko

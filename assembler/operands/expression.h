@@ -4,7 +4,6 @@
 #ifndef VASKO_ASSEMBLER_OPERANDS_EXPRESSION_H_
 #define VASKO_ASSEMBLER_OPERANDS_EXPRESSION_H_
 
-#include <array>
 #include <string_view>
 
 #include "assembler/location/pass_state.h"
@@ -29,10 +28,10 @@ class Evaluator {
   bool Resolved() const { return resolved_; }
 
  private:
-  using TermText = std::array<char, kOperandLength + 1>;
-
-  // term is zero-terminated; its first character may be rewritten.
-  void EvaluateTerm(TermText& term, LongHex& value);
+  // One term: the characters between two operators, with no zero.
+  LongHex EvaluateTerm(std::string_view term);
+  // negative: the term's first character, its sign, is read as a "0".
+  LongHex SymbolTerm(std::string_view term, bool negative);
 
   SymbolTable& symbols_;
   const PassState& pass_;
