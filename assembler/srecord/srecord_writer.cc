@@ -26,6 +26,11 @@ constexpr std::size_t kMaxRecordText =
     kDataDigitsStart + 2 * (kMaxRecordBytes + 1) + kLineEnd.size();
 static_assert((kMaxRecordBytes & kBoundaryMask) == 0);
 static_assert(kMaxRecordText <= OutputFile::kMaxReserve);
+// A line that starts at a block's last byte, with four bytes stored past its
+// end, stays in the block's two halves.
+constexpr std::size_t kMaxLineBytes = 3 * kMaxPartDigits / 2;
+static_assert(kBoundaryMask + kMaxLineBytes + sizeof(std::uint32_t) <=
+              2 * kMaxRecordBytes);
 
 // The header record's text, formed in one piece.
 class RecordText {
@@ -58,6 +63,7 @@ constexpr std::array<std::uint8_t, 2 * kMaxRecordBytes> kFirstBytes = [] {
 std::uint8_t ByteSum(const std::uint8_t* data, std::uint32_t count) {
   constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFu;
   constexpr std::uint64_t kLanes = 0x0001000100010001u;
+  constexpr int kTopLaneShift = 48;
   std::array<std::uint64_t, 2> words;
   std::array<std::uint64_t, 2> masks;
   std::memcpy(words.data(), data, sizeof words);
@@ -70,7 +76,7 @@ std::uint8_t ByteSum(const std::uint8_t* data, std::uint32_t count) {
   }
   // Each lane is at most 4 * 255, so the top lane of the product is the sum
   // of the four without a carry.
-  return static_cast<std::uint8_t>((lanes * kLanes) >> (48));
+  return static_cast<std::uint8_t>((lanes * kLanes) >> kTopLaneShift);
 }
 
 // The ones' complement of the low byte of the sum.
