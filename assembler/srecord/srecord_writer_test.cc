@@ -319,6 +319,34 @@ TEST(SRecordWriterGeneratedTest, RecordsCrossTheFileBufferIntact) {
   EXPECT_TRUE(dir.ReadFile("BIG.S") == memory.Bytes());
 }
 
+// Full records after a header of every length: in one of them a record
+// ends exactly at the end of the file's buffer.
+TEST(SRecordWriterGeneratedTest, FullRecordsEndAtEveryPlaceOfTheBuffer) {
+  const TempDir dir;
+  FaultyFileSystem files(dir.Path());
+  for (std::size_t length = 1; length <= kFileNameLength; ++length) {
+    const std::string name = std::string(length - 1, 'N') + "S";
+    auto disk = files.Create(name, FileKind::kText);
+    ASSERT_NE(disk, nullptr);
+    MemoryOutputFile memory{FileKind::kText};
+    SRecordWriter on_disk;
+    SRecordWriter in_memory;
+    on_disk.StartSRecordFile(*disk, name);
+    in_memory.StartSRecordFile(memory, name);
+    for (std::uint32_t address = 0; address < 4 * 12000; address += 4) {
+      const ObjectCode code = ObjectCodeOf(address * 0x01010101u, 8);
+      on_disk.AddLineToSRecords(*disk, LongHex(address), code);
+      in_memory.AddLineToSRecords(memory, LongHex(address), code);
+    }
+    on_disk.FinishSRecordFile(*disk);
+    in_memory.FinishSRecordFile(memory);
+    ASSERT_TRUE(disk->Close());
+    ASSERT_TRUE(disk->Commit());
+    memory.Close();
+    EXPECT_TRUE(dir.ReadFile(name) == memory.Bytes()) << name;
+  }
+}
+
 TEST_F(SRecordWriterTest, FullRecordIsWrittenAtTheEndOfItsLine) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
   Line(0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
