@@ -166,14 +166,8 @@ class Splitter {
   void Split(SourceFields& fields) {
     const char first = text_[0];
     if (first == ';' || first == '\0' || first == '*') return;
-    if (IsBlank(first)) {
-      SkipBlanks();
-    } else {
-      CopyIdentifier(fields.Label);
-    }
-
-    SkipBlanks();
-    if (AtFieldsEnd()) return;
+    if (!IsBlank(first)) CopyIdentifier(fields.Label);
+    if (EndsFields(SkipBlanks())) return;
     line_.OpcodeColumn = Column();
     const Identifier opcode = CopyIdentifier(fields.Opcode);
     fields.OpcodeLength = static_cast<std::uint8_t>(opcode.length);
@@ -183,11 +177,11 @@ class Splitter {
     fields.OpcodeCut = static_cast<std::uint8_t>(cut);
     fields.OpcodeKey.head = FirstChars(opcode.word, cut);
 
-    SkipBlanks();
-    if (AtFieldsEnd()) return;
+    const char next = SkipBlanks();
+    if (EndsFields(next)) return;
     line_.SrcColumn = Column();
     depth_ = 0;
-    if (Next() == kQuote) {
+    if (next == kQuote) {
       const bool closed = CopyString(fields.SrcOperand, fields.Src);
       if (!closed) return;
       // A comma right after the closing quote starts a second operand, so
@@ -215,9 +209,13 @@ class Splitter {
   bool OperandComma(char c) const {
     return c == ',' && !quoted_ && depth_ == 0;
   }
-  bool AtFieldsEnd() const { return Next() == ';' || Next() == '\0'; }
-  void SkipBlanks() {
-    while (IsBlank(Next())) ++pos_;
+  // The comment or the line's end: no more fields.
+  static bool EndsFields(char c) { return c == ';' || c == '\0'; }
+  // Returns the character after the blanks.
+  char SkipBlanks() {
+    char c;
+    while (IsBlank(c = Next())) ++pos_;
+    return c;
   }
   // Positions stay below the buffer's size, so every one is a column.
   static_assert(kLineBufferSize <= UINT16_MAX);
