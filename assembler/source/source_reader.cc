@@ -108,18 +108,6 @@ constexpr std::array<char, 256> kAsTyped = [] {
 constexpr std::size_t kWordChars = sizeof(std::uint64_t);
 static_assert(kIdentifierLength == kWordChars);
 
-std::uint64_t LoadWord(const char* from) {
-  std::uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, from, sizeof word);
-  } else {
-    for (std::size_t i = 0; i < kWordChars; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
-    }
-  }
-  return word;
-}
-
 void StoreWord(char* to, std::uint64_t word) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(to, &word, sizeof word);
@@ -130,9 +118,31 @@ void StoreWord(char* to, std::uint64_t word) {
   }
 }
 
-// The first n characters of a word (n at most eight), zeros behind.
+// The first n characters of a word (n at most eight), zeros behind; by
+// table, as a shift by 64 is no shift at all.
+constexpr std::array<std::uint64_t, kWordChars + 1> kFirstCharsMasks = [] {
+  std::array<std::uint64_t, kWordChars + 1> masks{};
+  for (std::size_t n = 1; n <= kWordChars; ++n) {
+    masks[n] = (masks[n - 1] << 8) | 0xFF;
+  }
+  return masks;
+}();
+
 constexpr std::uint64_t FirstChars(std::uint64_t word, std::size_t n) {
-  return n >= kWordChars ? word : word & ((std::uint64_t{1} << (8 * n)) - 1);
+  return word & kFirstCharsMasks[n];
+}
+
+#if !defined(__SSE2__)
+std::uint64_t LoadWord(const char* from) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, from, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < kWordChars; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+    }
+  }
+  return word;
 }
 
 // The flags of the characters that end a label or an opcode: the line end,
@@ -151,6 +161,55 @@ constexpr std::uint64_t UpperWord(std::uint64_t word) {
   const std::uint64_t lower =
       from_a & ~past_z & ~word & EveryByte(static_cast<char>(0x80));
   return word ^ (lower >> 2);
+}
+#endif
+
+// A label or an opcode as its first eight characters show it: upper-cased
+// up to the first field end (zeros behind), its length, and where its first
+// "." is (the length without one).
+struct Identifier {
+  std::uint64_t word;
+  std::size_t length;
+  std::size_t cut;
+};
+
+Identifier ScanIdentifier(const char* from) {
+#if defined(__SSE2__)
+  // The eight characters in the low lanes of an SSE2 register, whose zero
+  // high lanes end any field at the ninth; masks, not flags, find the end
+  // and the "." (about 3% of a run's instructions). Bit i is character i.
+  const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+  const __m128i ends =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_setzero_si128()),
+                                _mm_cmpeq_epi8(text, _mm_set1_epi8(' '))),
+                   _mm_cmpeq_epi8(text, _mm_set1_epi8('\t')));
+  const auto end_bits = static_cast<unsigned>(_mm_movemask_epi8(ends)) |
+                        (1u << kIdentifierLength);
+  const auto dot_bits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))));
+  const auto n = static_cast<std::size_t>(std::countr_zero(end_bits));
+  const auto cut =
+      static_cast<std::size_t>(std::countr_zero(dot_bits | end_bits));
+  // The bytes from 'a' to 'z' are those at most 'z' - 'a' above 'a'.
+  const __m128i lower =
+      _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(text, _mm_set1_epi8('a')),
+                                   _mm_set1_epi8('z' - 'a')),
+                     _mm_setzero_si128());
+  const __m128i upper =
+      _mm_sub_epi8(text, _mm_and_si128(lower, _mm_set1_epi8('a' - 'A')));
+  std::uint64_t word;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), upper);
+  return {FirstChars(word, n), n, cut};
+#else
+  const std::uint64_t text = LoadWord(from);
+  const std::uint64_t ends = FieldEndFlags(text);
+  const std::size_t n = ends == 0 ? kWordChars : FirstFlaggedByte(ends);
+  const std::uint64_t word = FirstChars(UpperWord(text), n);
+  const std::uint64_t dots = ZeroByteFlags(word ^ EveryByte('.'));
+  // No flag at all without a ".": past the field the word holds zeros.
+  const std::size_t cut = dots == 0 ? n : FirstFlaggedByte(dots);
+  return {word, n, cut};
+#endif
 }
 
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
@@ -171,11 +230,8 @@ class Splitter {
     line_.OpcodeColumn = Column();
     const Identifier opcode = CopyIdentifier(fields.Opcode);
     fields.OpcodeLength = static_cast<std::uint8_t>(opcode.length);
-    const std::uint64_t dots = ZeroByteFlags(opcode.word ^ EveryByte('.'));
-    // No flag at all without a ".": past the field the word holds zeros.
-    const std::size_t cut = dots == 0 ? opcode.length : FirstFlaggedByte(dots);
-    fields.OpcodeCut = static_cast<std::uint8_t>(cut);
-    fields.OpcodeKey.head = FirstChars(opcode.word, cut);
+    fields.OpcodeCut = static_cast<std::uint8_t>(opcode.cut);
+    fields.OpcodeKey.head = FirstChars(opcode.word, opcode.cut);
 
     const char next = SkipBlanks();
     if (EndsFields(next)) return;
@@ -228,22 +284,16 @@ class Splitter {
   // end, the first kIdentifierLength kept (zeros behind), the rest of a
   // longer one skipped and reported. A field end always ends it, as no
   // quote can be open before the operands.
-  struct Identifier {
-    std::uint64_t word;
-    std::size_t length;
-  };
   Identifier CopyIdentifier(LabelText& field) {
-    const std::uint64_t text = LoadWord(text_ + pos_);
-    const std::uint64_t ends = FieldEndFlags(text);
-    const std::size_t n = ends == 0 ? kWordChars : FirstFlaggedByte(ends);
-    const std::uint64_t word = FirstChars(UpperWord(text), n);
-    StoreWord(field.data(), word);  // the last character stays the zero
-    pos_ += n;
-    if (n == kIdentifierLength && !FieldEnd(Next())) {
+    const Identifier identifier = ScanIdentifier(text_ + pos_);
+    // The last character stays the zero.
+    StoreWord(field.data(), identifier.word);
+    pos_ += identifier.length;
+    if (identifier.length == kIdentifierLength && !FieldEnd(Next())) {
       TooLong();
       while (!FieldEnd(Next())) ++pos_;
     }
-    return {word, n};
+    return identifier;
   }
 
   // Kept as typed, blanks and commas included, up to the closing quote;
