@@ -145,12 +145,8 @@ class Encoding {
     }
   }
 
-  std::uint16_t SizeBitsOf(const SizeBits& bits) const {
-    switch (s.OpSize) {
-      case kSizeByte: return bits.byteBits;
-      case kSizeLong: return bits.longBits;
-      default: return bits.wordBits;
-    }
+  std::uint16_t SizeBitsOf(const SizeBits& size) const {
+    return size.bits[kSizeClasses[s.OpSize]];
   }
 
   void Refuse(Refusal refusal, const OperandInfo& op) {

@@ -596,7 +596,8 @@ constexpr int kMaskBits = 2;
 constexpr int kBytesBits = 3;
 constexpr int kFirstClassShift = kRowBits + kMaskBits;
 constexpr int kClassBits = 2 * kBytesBits;
-constexpr std::uint8_t kClassSizes[] = {kSizeByte, kSizeWord, kSizeLong};
+constexpr std::uint8_t kClassSizes[kSizeClassCount] = {kSizeByte, kSizeWord,
+                                                       kSizeLong};
 static_assert(kFirstClassShift + std::size(kClassSizes) * kClassBits <= 32);
 static_assert(kLongBytes < (1u << kBytesBits));
 static_assert(std::size(kForms) <= 256);
@@ -606,9 +607,10 @@ using ModeRows = std::array<std::array<std::uint32_t, kModeCount>, kModeCount>;
 // 2 or 4 counts as a word.
 constexpr auto kClassShifts = [] {
   std::array<std::uint8_t, 256> shifts{};
-  shifts.fill(kFirstClassShift + kClassBits);
-  shifts[kSizeByte] = kFirstClassShift;
-  shifts[kSizeLong] = kFirstClassShift + 2 * kClassBits;
+  for (std::size_t size = 0; size < shifts.size(); ++size) {
+    shifts[size] = static_cast<std::uint8_t>(kFirstClassShift +
+                                             kClassBits * kSizeClasses[size]);
+  }
   return shifts;
 }();
 

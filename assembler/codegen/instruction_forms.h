@@ -118,9 +118,20 @@ struct Slot {
   bool always = false;
 };
 
-// The bits the size sets: byte, word, long.
+// The class of each operation size: byte, word, long (0, 1, 2); a size
+// other than 1, 2 or 4 counts as a word. Read by the size, with no test.
+inline constexpr std::size_t kSizeClassCount = 3;
+inline constexpr auto kSizeClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  classes.fill(1);
+  classes[kSizeByte] = 0;
+  classes[kSizeLong] = 2;
+  return classes;
+}();
+
+// The bits the size sets, by its class: byte, word, long.
 struct SizeBits {
-  std::uint16_t byteBits = 0, wordBits = 0, longBits = 0;
+  std::array<std::uint16_t, kSizeClassCount> bits{};
 };
 
 // Where a size the form does not have is reported.
