@@ -96,19 +96,12 @@ std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
 
 std::optional<OpcodeRecord> OpcodeTable::LookupOpcode(
     const PackedMnemonic& name, std::uint16_t column, ErrorSink& errors) const {
-  const std::size_t position = FindOpcode(name, column, errors);
-  if (position == kNotFound) return std::nullopt;
-  return entries_[position];
-}
-
-std::size_t OpcodeTable::FindOpcode(const PackedMnemonic& name,
-                                    std::uint16_t column,
-                                    ErrorSink& errors) const {
   const std::size_t position = Probe(name);
   if (position == kNotFound) {
     errors.ReportError(column, ErrorCode::kNoSuchOpcode);
+    return std::nullopt;
   }
-  return position;
+  return entries_[position];
 }
 
 bool OpcodeTable::HoldsMnemonic(const PackedMnemonic& name) const {

@@ -57,9 +57,11 @@ class OpcodeTable {
                                            std::uint16_t column,
                                            ErrorSink& errors) const;
   // The same as the entry's position (from 0), kNotFound on a miss, so
-  // that a caller can keep what it works out of an entry once.
-  std::size_t FindOpcode(const PackedMnemonic& mnemonic, std::uint16_t column,
-                         ErrorSink& errors) const;
+  // that a caller can keep what it works out of an entry once; a miss is
+  // the caller's to report.
+  std::size_t FindOpcode(const PackedMnemonic& mnemonic) const {
+    return Probe(mnemonic);
+  }
   const OpcodeRecord& Entry(std::size_t position) const {
     return entries_[position];
   }

@@ -193,13 +193,19 @@ void CodeGenerator::RefuseOperationAlone(const LabelText& label) {
 }
 
 inline bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
-  const std::size_t position =
-      opcodes_.FindOpcode(opcode, line_.OpcodeColumn, errors_);
-  if (position == OpcodeTable::kNotFound) return false;
+  const std::size_t position = opcodes_.FindOpcode(opcode);
+  if (position == OpcodeTable::kNotFound) {
+    ReportNoSuchOpcode();
+    return false;
+  }
   state_.OpWord = opcodes_.Entry(position).BaseWord;
   const std::optional<Family> family = families_[position];
   state_.FormFamily = family ? *family : FirstFamily(position);
   return true;
+}
+
+void CodeGenerator::ReportNoSuchOpcode() {
+  errors_.ReportError(line_.OpcodeColumn, ErrorCode::kNoSuchOpcode);
 }
 
 // Each entry's family is worked out from its flags once, at its first line,

@@ -99,6 +99,9 @@ class CodeGenerator {
   // line in both passes, its first-line work apart: about 1% of a run.
   [[gnu::always_inline]] bool LookUp(const PackedMnemonic& opcode);
   [[gnu::noinline]] Family FirstFamily(std::size_t position);
+  // Out of line, so that a line that finds its mnemonic loads nothing for
+  // the report.
+  [[gnu::noinline]] void ReportNoSuchOpcode();
   void Classify(const SourceFields& fields);
   LongHex Evaluate(const OperandText& text);
   // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the
