@@ -161,7 +161,7 @@ class Classification {
         errors_(errors),
         text_(text),
         measured_(measured),
-        cut_(text.substr(0, measured.cut)),
+        cut_(text.data(), measured.cut),
         op_(op) {}
 
   void Classify() {

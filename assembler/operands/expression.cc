@@ -68,7 +68,8 @@ LongHex Evaluator::Evaluate(std::string_view text) {
         break;
       }
     }
-    const LongHex value = EvaluateTerm(text.substr(start, end - start));
+    const LongHex value =
+        EvaluateTerm(std::string_view(text.data() + start, end - start));
     sum = subtract ? sum - value : sum + value;
     if (stop == Mark::kEnd) break;
     subtract = stop == Mark::kMinus;
@@ -95,7 +96,7 @@ LongHex Evaluator::EvaluateTerm(std::string_view term) {
     case '7':
     case '8':
     case '9':
-      if (DecimalDigits(term.substr(negative ? 1 : 0), decimal)) {
+      if (DecimalDigits(negative ? term.substr(1) : term, decimal)) {
         return negative ? LongHex() - LongHex(decimal) : LongHex(decimal);
       }
       break;
