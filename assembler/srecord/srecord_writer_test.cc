@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -200,7 +201,7 @@ class RecordModel {
         {code.Code3, code.Digits3}};
     for (const auto& [value, count] : parts) {
       std::string part;
-      for (int k = count - 1; k >= 0; --k) {
+      for (int k = std::min<int>(count, 8) - 1; k >= 0; --k) {
         part += "0123456789ABCDEF"[(value.Value() >> (4 * k)) & 0xF];
       }
       if (part.size() % 2 != 0) part += '0';
@@ -256,7 +257,8 @@ std::vector<std::pair<std::uint32_t, ObjectCode>> GeneratedLines(
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % range;
   };
-  constexpr std::uint16_t kDigitChoices[] = {0, 2, 4, 4, 8, 8, 6, 1, 3};
+  // Counts above eight take eight digits.
+  constexpr std::uint16_t kDigitChoices[] = {0, 2, 4, 4, 8, 8, 6, 1, 3, 12};
   auto digits = [&] { return kDigitChoices[next(std::size(kDigitChoices))]; };
   std::vector<std::pair<std::uint32_t, ObjectCode>> lines;
   std::uint32_t address = next(2) == 0 ? 0x1000 : 0xFFFFFF00u;
@@ -272,7 +274,7 @@ std::vector<std::pair<std::uint32_t, ObjectCode>> GeneratedLines(
     if (kind == 3) code = WithoutAddress(code);
     lines.push_back({address, code});
     if (code.Shows == LineShows::kAddress) {
-      address += (d1 + 1) / 2 + (d2 + 1) / 2 + (d3 + 1) / 2;
+      for (const int d : {d1, d2, d3}) address += (std::min(d, 8) + 1) / 2;
     }
   }
   return lines;
