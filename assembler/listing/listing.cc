@@ -77,22 +77,20 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
                                 kLineBufferSize + kLineEnd.size();
   static_assert(kRoom <= OutputFile::kMaxReserve);
   char* const line = file.Reserve(kRoom);
-  char* p = line;
+  char* p = line + kAddressField;
   if (code.Shows == LineShows::kAddress) {
-    PutHexDigits(p, location_counter, kAddressDigits);
-    std::memcpy(p + kAddressDigits, kBlanks.data(),
+    PutHexDigits(line, location_counter, kAddressDigits);
+    std::memcpy(line + kAddressDigits, kBlanks.data(),
                 kAddressField - kAddressDigits);
-  } else {
-    std::memcpy(p, kBlanks.data(), kAddressField);
-  }
-  p += kAddressField;
-  if (code.Shows == LineShows::kValue) {
-    p += PutHexDigits(p, code.Value, kValueDigits);
-  } else if (code.Shows == LineShows::kAddress) {
     // Most lines have one part of code or none.
     if (code.Digits1 != 0) p += PutHexDigits(p, code.Code1, code.Digits1);
     if (code.Digits2 != 0) p += PutHexDigits(p, code.Code2, code.Digits2);
     if (code.Digits3 != 0) p += PutHexDigits(p, code.Code3, code.Digits3);
+  } else {
+    std::memcpy(line, kBlanks.data(), kAddressField);
+    if (code.Shows == LineShows::kValue) {
+      p += PutHexDigits(p, code.Value, kValueDigits);
+    }
   }
   // Fill to the text column; a code that runs past it is followed by the
   // text directly, which overwrites these blanks.
