@@ -456,8 +456,6 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   if (!opcode.suffix_names_size) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
-  state_.SrcWritten = fields.SrcOperand[0] != '\0';
-  state_.DstWritten = fields.DstOperand[0] != '\0';
   code.Shows = LineShows::kAddress;
   ForceShortJump(state_, fields.Src);
   const InstructionLayout layout = LayoutInstruction(state_);

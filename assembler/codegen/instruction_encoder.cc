@@ -125,9 +125,10 @@ class Encoding {
   // An operand the form needs is absent: one report at the opcode per line,
   // as an absent field has no column of its own.
   void Missing(const OperandInfo& op) {
-    // Written but not classified: the classification has reported it.
-    const bool written =
-        (&op == &s.Src && s.SrcWritten) || (&op == &s.Dst && s.DstWritten);
+    // Written (its field not empty) but not classified: the classification
+    // has reported it.
+    const bool written = (&op == &s.Src && !srcText.empty()) ||
+                         (&op == &s.Dst && !dstText.empty());
     if (written || missing_reported_) return;
     missing_reported_ = true;
     Report(line.OpcodeColumn, ErrorCode::kOperandFormat);

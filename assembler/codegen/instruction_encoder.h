@@ -21,11 +21,13 @@ class InstructionEncoder {
   InstructionEncoder(LineState& state, const SourceLine& line,
                      ErrorSink& errors);
 
-  // Pass 2. On entry the state holds the entry's words, OpSize, what was
-  // written, Src and Dst (JMP.S and JSR.S after ForceShortJump), and
-  // layout is LayoutInstruction's for it, with the form the line matched;
-  // location_counter is the address of the operation word, from which the
-  // branches measure. The operand texts are read for MOVEM's register list.
+  // Pass 2. On entry the state holds the entry's words, OpSize, whether a
+  // size was written, Src and Dst (JMP.S and JSR.S after ForceShortJump),
+  // and layout is LayoutInstruction's for it, with the form the line
+  // matched; location_counter is the address of the operation word, from
+  // which the branches measure. The operand texts are the fields as split:
+  // an empty one was not written, and they are read for MOVEM's register
+  // list.
   // Fills code's parts and digits (zero on entry) with exactly
   // layout.Length() bytes.
   void Encode(const InstructionLayout& layout, LongHex location_counter,

@@ -1,6 +1,6 @@
 // The line state that code generation keeps across both passes: the opcode
 // entry of the last instruction line, its operands, the operation size and
-// what the line wrote.
+// whether the line wrote a size.
 #ifndef VASKO_ASSEMBLER_CODEGEN_LINE_STATE_H_
 #define VASKO_ASSEMBLER_CODEGEN_LINE_STATE_H_
 
@@ -61,10 +61,6 @@ struct LineState {
   // The opcode was written with a suffix: an instruction that has one size
   // only, or none, refuses any other.
   bool SizeWritten = false;
-  // The operand fields are not empty: an operand that is written but came
-  // out as NoOperand has had its error from the classification.
-  bool SrcWritten = false;
-  bool DstWritten = false;
   // The entry's base word, kept from the last instruction line until the
   // next one overwrites it.
   std::uint16_t OpWord = 0;
