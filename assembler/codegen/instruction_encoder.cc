@@ -106,20 +106,27 @@ class Encoding {
     }
     s.OpWord |= SizeBitsOf(form.size);
     // A register list is no effective address: where it is not MOVEM's
-    // mask, it is refused once the rest of the line is through.
-    if (!IsBranchFamily(form.family)) {
-      if (s.Src.mode == Mode::kRegisterList && layout.Mask != MaskFrom::kSrc) {
-        Report(s.Src.column, ErrorCode::kModeNotAllowed);
-      }
-      if (s.Dst.mode == Mode::kRegisterList && layout.Mask != MaskFrom::kDst) {
-        Report(s.Dst.column, ErrorCode::kModeNotAllowed);
-      }
+    // mask, it is refused once the rest of the line is through. Most lines
+    // have none, which is asked first.
+    if (s.Src.mode == Mode::kRegisterList ||
+        s.Dst.mode == Mode::kRegisterList) {
+      RefuseLists(form);
     }
   }
 
  private:
   void Report(std::uint16_t column, ErrorCode code) {
     errors_.ReportError(column, code);
+  }
+
+  [[gnu::noinline]] void RefuseLists(const Form& form) {
+    if (IsBranchFamily(form.family)) return;
+    if (s.Src.mode == Mode::kRegisterList && layout.Mask != MaskFrom::kSrc) {
+      Report(s.Src.column, ErrorCode::kModeNotAllowed);
+    }
+    if (s.Dst.mode == Mode::kRegisterList && layout.Mask != MaskFrom::kDst) {
+      Report(s.Dst.column, ErrorCode::kModeNotAllowed);
+    }
   }
 
   // An operand the form needs is absent: one report at the opcode per line,
