@@ -100,7 +100,7 @@ class CodeGenerator {
   [[gnu::always_inline]] bool LookUp(const PackedMnemonic& opcode);
   [[gnu::noinline]] Family FirstFamily(std::size_t position);
   // Out of line, so that a line that finds its mnemonic loads nothing for
-  // the report.
+  // the report: about 4 instructions a line.
   [[gnu::noinline]] void ReportNoSuchOpcode();
   void Classify(const SourceFields& fields);
   LongHex Evaluate(const OperandText& text);

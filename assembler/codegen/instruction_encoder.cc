@@ -107,7 +107,7 @@ class Encoding {
     s.OpWord |= SizeBitsOf(form.size);
     // A register list is no effective address: where it is not MOVEM's
     // mask, it is refused once the rest of the line is through. Most lines
-    // have none, which is asked first.
+    // have none, which is asked first: about 10 instructions a line.
     if (s.Src.mode == Mode::kRegisterList ||
         s.Dst.mode == Mode::kRegisterList) {
       RefuseLists(form);

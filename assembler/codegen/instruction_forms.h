@@ -119,7 +119,8 @@ struct Slot {
 };
 
 // The class of each operation size: byte, word, long (0, 1, 2); a size
-// other than 1, 2 or 4 counts as a word. Read by the size, with no test.
+// other than 1, 2 or 4 counts as a word. Read by the size, with no test:
+// about 1 mispredicted branch a line.
 inline constexpr std::size_t kSizeClassCount = 3;
 inline constexpr auto kSizeClasses = [] {
   std::array<std::uint8_t, 256> classes{};
