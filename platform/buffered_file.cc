@@ -20,18 +20,20 @@ namespace {
 // buffer.
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
 
-// Bytes after the end of a file buffer's data that a block may read.
+// Bytes after the end of a file buffer's data that a block may read; the
+// first of them is a line end, so that every scan of the data stops.
 constexpr std::size_t kReadSlack = 16;
+constexpr char kSentinel = '\n';
 static_assert(kReadLineSlack >= 16);
 
-// Copies the bytes of [p, stop) up to the first CR, LF or ^Z to line + n on
-// while n stays below capacity, counting them all in n, and returns where
-// they end (stop when none ends them). Whole blocks are read and stored: up
-// to kReadSlack bytes after stop are read and up to kReadLineSlack after
-// capacity may be written. With the copy in the scan and no library call,
-// about 1.5% of a run's instructions.
-const char* CopyToLineEnd(const char* p, const char* stop, char* line,
-                          std::size_t& n, std::size_t capacity) {
+// Copies the bytes from p up to the first CR, LF or ^Z to line + n on while
+// n stays below capacity, counting them all in n, and returns where they
+// end. Whole blocks are read and stored: up to kReadSlack bytes after the
+// end are read and up to kReadLineSlack after capacity may be written. With
+// the copy in the scan, no library call and no test for the buffer's end,
+// about 2% of a run's instructions.
+const char* CopyToLineEnd(const char* p, char* line, std::size_t& n,
+                          std::size_t capacity) {
 #if defined(__SSE2__)
   // Sixteen bytes per step where the processor has SSE2 (every x86-64):
   // most lines end within the first one. Bit i of the mask is byte i.
@@ -48,9 +50,7 @@ const char* CopyToLineEnd(const char* p, const char* stop, char* line,
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds),
                                   _mm_cmpeq_epi8(bytes, returns)),
                      _mm_cmpeq_epi8(bytes, control_zs));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
-    const auto left = static_cast<std::size_t>(stop - p);
-    if (left < kBlock) mask |= ~0u << left;
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
     if (mask != 0) {
       const auto at = static_cast<std::size_t>(std::countr_zero(mask));
       n += at;
@@ -69,11 +69,9 @@ const char* CopyToLineEnd(const char* p, const char* stop, char* line,
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (n < capacity) std::memcpy(line + n, &word, sizeof word);
-    std::uint64_t flags = zero_flags(word ^ (kOnes * '\n')) |
-                          zero_flags(word ^ (kOnes * '\r')) |
-                          zero_flags(word ^ (kOnes * kEndOfFileByte));
-    const auto left = static_cast<std::size_t>(stop - p);
-    if (left < kBlock) flags |= ~std::uint64_t{0} << (8 * left);
+    const std::uint64_t flags = zero_flags(word ^ (kOnes * '\n')) |
+                                zero_flags(word ^ (kOnes * '\r')) |
+                                zero_flags(word ^ (kOnes * kEndOfFileByte));
     if (flags != 0) {
       std::size_t at = 0;
       // Memory order is significance order only on a little-endian machine.
@@ -83,7 +81,7 @@ const char* CopyToLineEnd(const char* p, const char* stop, char* line,
         auto ends_line = [](char c) {
           return c == '\n' || c == '\r' || c == kEndOfFileByte;
         };
-        while (at < left && !ends_line(p[at])) ++at;
+        while (!ends_line(p[at])) ++at;
       }
       n += at;
       return p + at;
@@ -123,7 +121,7 @@ class BufferedInputFile final : public InputFile {
       }
       const char* const stop = buffer_.data() + length_;
       const char* const end =
-          CopyToLineEnd(buffer_.data() + position_, stop, line, n, capacity);
+          CopyToLineEnd(buffer_.data() + position_, line, n, capacity);
       position_ = static_cast<std::size_t>(end - buffer_.data());
       if (end == stop) continue;  // the line goes on in the next block
       ++position_;
@@ -192,6 +190,7 @@ class BufferedInputFile final : public InputFile {
     const std::ptrdiff_t n = file_->ReadSome(buffer_.data(), kFileBufferBytes);
     if (!Account(n)) return false;
     length_ = static_cast<std::size_t>(n);
+    buffer_[length_] = kSentinel;
     return true;
   }
 
@@ -206,7 +205,8 @@ class BufferedInputFile final : public InputFile {
   }
 
   std::unique_ptr<RawFile> file_;  // nullptr once closed
-  // kFileBufferBytes of data and the slack a block read may reach.
+  // kFileBufferBytes of data and the slack a block read may reach, which
+  // starts with the sentinel.
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
