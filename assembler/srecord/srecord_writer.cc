@@ -19,9 +19,10 @@ constexpr std::uint16_t kDataOverhead = 4;    // count: address and checksum
 constexpr int kWordBits = 32;
 constexpr int kDigitBits = 4;
 constexpr int kByteBits = 8;
-// "S2", the count and three address bytes before the data digits; the
-// checksum and the line end after them.
-constexpr std::size_t kDataDigitsStart = 2 + 2 * (1 + 3);
+constexpr std::size_t kDataAddressBytes = 3;  // 24-bit addresses
+// "S2", the count and the address before the data digits; the checksum and
+// the line end after them.
+constexpr std::size_t kDataDigitsStart = 2 + 2 * (1 + kDataAddressBytes);
 constexpr std::size_t kMaxRecordText =
     kDataDigitsStart + 2 * (kMaxRecordBytes + 1) + kLineEnd.size();
 static_assert((kMaxRecordBytes & kBoundaryMask) == 0);
