@@ -24,7 +24,8 @@ constexpr bool IsRegisterDigit(char c) { return c >= '0' && c <= '7'; }
 
 // A field's first characters, the first lowest, with those at and past its
 // length cleared: a register name that is the whole field packs to the same
-// word as the name itself, and no longer field packs to anything but 0.
+// word as the name itself, and a field of any other length than a name's
+// packs to 0.
 constexpr std::array<std::uint32_t, kOperandLength + 1> kPackedNameMasks = [] {
   std::array<std::uint32_t, kOperandLength + 1> masks{};
   masks[2] = 0xFFFF;

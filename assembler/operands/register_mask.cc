@@ -14,24 +14,23 @@ enum class RegisterKind { kNone, kData, kAddress };
 
 constexpr bool IsRegisterDigit(char c) { return c >= '0' && c <= '7'; }
 
-constexpr char CharAt(std::string_view text, std::size_t i) {
-  return i < text.size() ? text[i] : '\0';
-}
-
 }  // namespace
 
 bool IsRegisterListText(std::string_view text) {
   bool marked = false;
-  std::size_t i = 0;
-  for (;;) {
-    const char letter = CharAt(text, i++);
-    if (letter != 'A' && letter != 'D') return false;  // the end included
-    if (!IsRegisterDigit(CharAt(text, i++))) return false;
-    const char after = CharAt(text, i++);
+  // Each register and the one character after it; a text that ends before
+  // a register's digit is none.
+  for (std::size_t i = 0; i + 1 < text.size(); i += 3) {
+    const char letter = text[i];
+    if ((letter != 'A' && letter != 'D') || !IsRegisterDigit(text[i + 1])) {
+      return false;
+    }
+    const char after = i + 2 < text.size() ? text[i + 2] : '\0';
     if (after == '\0') return marked;
     // Any other character after a register is passed over.
     if (after == '/' || after == '-') marked = true;
   }
+  return false;
 }
 
 std::optional<std::uint16_t> RegisterMask(std::string_view text, bool reversed,
