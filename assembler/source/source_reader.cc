@@ -212,6 +212,20 @@ Identifier ScanIdentifier(const char* from) {
 #endif
 }
 
+// An operand's first kOperandLength characters and a zero: the copy loops
+// stop at the limit as at the line's end, without counting (about 1% of a
+// run's instructions). Whole blocks are copied, the line's rest included.
+using OperandWindow = std::array<char, 2 * 16>;
+static_assert(kOperandLength < sizeof(OperandWindow));
+static_assert(kMaxLineLength + sizeof(OperandWindow) <= kLineBufferSize);
+
+OperandWindow WindowAt(const char* from) {
+  OperandWindow window;
+  std::memcpy(window.data(), from, window.size());
+  window[kOperandLength] = '\0';
+  return window;
+}
+
 // Walks LineBuffer for one split. Every scan stops at the zero that ends the
 // line, so no position ever passes it. The copy loops keep their position
 // and count in locals: a store into a field is a char store, which the
@@ -316,20 +330,19 @@ class Splitter {
   // quoted text is kept. Runs of plain characters take the inner loop, with
   // the case table chosen once per run (about 3% of a run's instructions).
   FieldShape CopyFirstOperand(OperandText& field) {
-    const char* const from = text_ + pos_;
+    const OperandWindow from = WindowAt(text_ + pos_);
     bool quoted = quoted_;
     int depth = depth_;
     ShapeTracker tracker;
     std::size_t n = 0;
-    while (n < kOperandLength) {
+    for (;;) {
       const std::array<char, 256>& cases = quoted ? kAsTyped : kUpperCase;
-      char c = from[n];
-      while (ClassOf(c) == kPlain) {
+      char c;
+      while (ClassOf(c = from[n]) == kPlain) {
         field[n] = cases[static_cast<unsigned char>(c)];
-        if (++n == kOperandLength) break;
-        c = from[n];
+        ++n;
       }
-      if (n == kOperandLength || c == '\0') break;
+      if (c == '\0') break;
       if (!quoted && (IsBlank(c) || (c == ',' && depth == 0))) break;
       tracker.Note(c, n);
       if (c == kQuote) quoted = !quoted;
@@ -356,17 +369,16 @@ class Splitter {
   // cased. Only a comma outside quotes leads here, so a blank always ends
   // the field.
   FieldShape CopySecondOperand(OperandText& field) {
-    const char* const from = text_ + pos_;
+    const OperandWindow from = WindowAt(text_ + pos_);
     ShapeTracker tracker;
     std::size_t n = 0;
-    while (n < kOperandLength) {
-      char c = from[n];
-      while (ClassOf(c) == kPlain) {
+    for (;;) {
+      char c;
+      while (ClassOf(c = from[n]) == kPlain) {
         field[n] = Upper(c);
-        if (++n == kOperandLength) break;
-        c = from[n];
+        ++n;
       }
-      if (n == kOperandLength || ClassOf(c) == kEndsField) break;
+      if (ClassOf(c) == kEndsField) break;
       tracker.Note(c, n);
       field[n] = c;
       ++n;
