@@ -88,10 +88,10 @@ void OpcodeTable::BuildIndex() {
 }
 
 std::size_t OpcodeTable::SlotOf(const PackedMnemonic& name) {
+  // The head alone (about 4 instructions a line): a ninth character is
+  // rare, and names that share their first eight meet in the next slots.
   constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15u;
-  const std::uint64_t mixed =
-      (name.head ^ static_cast<unsigned char>(name.ninth)) * kSpread;
-  return static_cast<std::size_t>(mixed >> 56) % kIndexSlots;
+  return static_cast<std::size_t>((name.head * kSpread) >> 56) % kIndexSlots;
 }
 
 std::optional<OpcodeRecord> OpcodeTable::LookupOpcode(
