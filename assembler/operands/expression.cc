@@ -25,7 +25,8 @@ constexpr std::array<Mark, 256> kMarks = [] {
   return marks;
 }();
 
-// The characters are all decimal digits worth at most 65535 (none is 0).
+// Every character is a decimal digit and the number read so far never
+// passes 65535; no characters at all, a lone sign's "0", are 0.
 bool DecimalDigits(std::string_view digits, std::uint32_t& value) {
   std::uint32_t number = 0;
   for (const char c : digits) {
