@@ -119,12 +119,15 @@ class BufferedInputFile final : public InputFile {
         eof_ = true;
         break;
       }
-      const char* const stop = buffer_.data() + length_;
+      // Read once: after the stores into the line the compiler must read
+      // the buffer's members again (about 0.5% of a run's instructions).
+      const char* const data = buffer_.data();
       const char* const end =
-          CopyToLineEnd(buffer_.data() + position_, line, n, capacity);
-      position_ = static_cast<std::size_t>(end - buffer_.data());
-      if (end == stop) continue;  // the line goes on in the next block
-      ++position_;
+          CopyToLineEnd(data + position_, line, n, capacity);
+      const auto at = static_cast<std::size_t>(end - data);
+      position_ = at;
+      if (at == length_) continue;  // the line goes on in the next block
+      position_ = at + 1;
       if (*end == kEndOfFileByte) {
         eof_ = true;
       } else if (*end == '\r' && PeekByte() == '\n') {
