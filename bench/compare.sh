@@ -19,7 +19,10 @@
 #   - the in-process floor (floor.cc), stricter: the same reads and writes
 #     in 64 KiB blocks from one small program.
 # The table gives the medians, the ratios vasko/GNU as and vasko/floor for
-# both floors and the peak resident memory. Progress goes to stderr.
+# both floors, the peak resident memory, and the medians of CPU time (user
+# and system) of vasko and GNU as with their ratio: the wall times of
+# programs that write tens of megabytes swing with the disk's write-back and
+# the machine's load, their CPU times much less. Progress goes to stderr.
 #
 # Settings: VASKO_BENCH_BUILD (build folder, default build-bench),
 # VASKO_BENCH_JOBS (build jobs, default 8), VASKO_BENCH_RUNS (timed runs of
@@ -67,7 +70,7 @@ runs_for() {
   fi
 }
 
-# measure NAME DIR COMMAND...: one run in DIR; appends "wall kib" to
+# measure NAME DIR COMMAND...: one run in DIR; appends "wall kib cpu" to
 # DIR/NAME.times and stops the script if the program failed.
 measure() {
   local name=$1 dir=$2
@@ -82,8 +85,8 @@ measure() {
     tail -20 "$dir/$name.err" >&2
     exit 1
   fi
-  read -r wall kib _ <"$dir/$name.last"
-  echo "$wall $kib" >>"$dir/$name.times"
+  read -r wall kib _ cpu <"$dir/$name.last"
+  echo "$wall $kib $cpu" >>"$dir/$name.times"
 }
 
 run_vasko() {
@@ -133,6 +136,7 @@ maximum() {
   awk -v c="$2" '$c > m { m = $c } END { print m }' "$1"
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
 missed=()
 for lines in "${sizes[@]}"; do
@@ -197,17 +201,25 @@ for lines in "${sizes[@]}"; do
   floor_s=$(median "$dir/floor.times" 1)
   shell_s=$(median "$dir/shell/shell.times" 1)
   before_s=
-  [[ -n $before ]] && before_s=$(median "$dir/before/before.times" 1)
+  before_cpu=
+  if [[ -n $before ]]; then
+    before_s=$(median "$dir/before/before.times" 1)
+    before_cpu=$(median "$dir/before/before.times" 3)
+  fi
+  vasko_cpu=$(median "$dir/vasko.times" 3)
+  gnu_cpu=$(median "$dir/gnu/gnu.times" 3)
   vasko_kib=$(maximum "$dir/vasko.times" 2)
   gnu_kib=$(maximum "$dir/gnu/gnu.times" 2)
   row=$(awk -v l="$source_lines" -v b="$source_bytes" -v v="$vasko_s" \
-    -v g="$gnu_s" -v f="$floor_s" -v sf="$shell_s" -v vk="$vasko_kib" -v gk="$gnu_kib" 'BEGIN {
-      printf "| %d | %.1f MB | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f | %.2f | %.1f MiB | %.1f MiB |",
+    -v g="$gnu_s" -v f="$floor_s" -v sf="$shell_s" -v vk="$vasko_kib" -v gk="$gnu_kib" \
+    -v vc="$vasko_cpu" -v gc="$gnu_cpu" 'BEGIN {
+      printf "| %d | %.1f MB | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f | %.2f | %.2f | %.1f MiB | %.1f MiB | %.1f ms | %.1f ms | %.2f |",
         l, b / 1e6, v * 1e3, g * 1e3, sf * 1e3, f * 1e3, (g > 0 ? v / g : 0),
-        (sf > 0 ? v / sf : 0), (f > 0 ? v / f : 0), vk / 1024, gk / 1024 }')
+        (sf > 0 ? v / sf : 0), (f > 0 ? v / f : 0), vk / 1024, gk / 1024,
+        vc * 1e3, gc * 1e3, (gc > 0 ? vc / gc : 0) }')
   if [[ -n $before ]]; then
-    row+=$(awk -v v="$vasko_s" -v p="$before_s" 'BEGIN {
-      printf " %.1f ms | %.2f |", p * 1e3, (p > 0 ? v / p : 0) }')
+    row+=$(awk -v v="$vasko_s" -v p="$before_s" -v vc="$vasko_cpu" -v pc="$before_cpu" 'BEGIN {
+      printf " %.1f ms | %.2f | %.2f |", p * 1e3, (p > 0 ? v / p : 0), (pc > 0 ? vc / pc : 0) }')
   fi
   rows+=("$row")
   note=$(awk -v l="$source_lines" -v v="$vasko_s" -v g="$gnu_s" -v sf="$shell_s" -v vk="$vasko_kib" 'BEGIN {
@@ -226,16 +238,17 @@ if [[ -n $(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null) ]
 fi
 gnu_version=$("$gnu_as" --version | head -1)
 echo "Measured $(date -u +%Y-%m-%d) on a machine with $(nproc) cores, commit $commit;"
-echo "medians of alternating runs; $gnu_version."
+echo "medians of alternating runs; $gnu_version;"
+echo "load average at the start $load_start, at the end $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
 if [[ -n $before ]]; then
   echo "(vasko before: $before)"
   echo
-  echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS | vasko before | vasko / before |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS | vasko CPU | GNU as CPU | vasko / GNU as CPU | vasko before | vasko / before | vasko / before CPU |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 else
-  echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| Source lines | Source | vasko | GNU as | shell floor | in-process floor | vasko / GNU as | vasko / shell floor | vasko / in-process floor | vasko peak RSS | GNU as peak RSS | vasko CPU | GNU as CPU | vasko / GNU as CPU |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 fi
 printf '%s\n' "${rows[@]}"
 echo

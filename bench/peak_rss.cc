@@ -1,7 +1,9 @@
 // Runs a program and reports its wall time and peak resident memory:
 // peak_rss PROGRAM [ARGS...]
 // stdin, stdout and stderr pass through; the figures go to the file named
-// by PEAK_RSS_OUT, else to stderr, as "wall_seconds max_rss_kib status".
+// by PEAK_RSS_OUT, else to stderr, as "wall_seconds max_rss_kib status
+// cpu_seconds" (user and system time together: unlike the wall time, not
+// stretched by waits for the disk or by other programs on the machine).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +37,12 @@ int main(int argc, char** argv) {
   const char* out_name = std::getenv("PEAK_RSS_OUT");
   std::FILE* out = out_name != nullptr ? std::fopen(out_name, "w") : stderr;
   if (out == nullptr) return 2;
-  std::fprintf(out, "%.6f %ld %d\n", wall, usage.ru_maxrss, code);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) +
+           static_cast<double>(t.tv_usec) / 1e6;
+  };
+  const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  std::fprintf(out, "%.6f %ld %d %.6f\n", wall, usage.ru_maxrss, code, cpu);
   if (out != stderr) std::fclose(out);
   return code;
 }
