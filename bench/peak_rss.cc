@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
   std::FILE* out = out_name != nullptr ? std::fopen(out_name, "w") : stderr;
   if (out == nullptr) return 2;
   const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) +
-           static_cast<double>(t.tv_usec) / 1e6;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
   const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::fprintf(out, "%.6f %ld %d %.6f\n", wall, usage.ru_maxrss, code, cpu);
