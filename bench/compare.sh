@@ -18,7 +18,9 @@
 #       head -c SREC_SIZE /dev/zero >a.s
 #   - the in-process floor (floor.cc), stricter: the same reads and writes
 #     in 64 KiB blocks from one small program.
-# The table gives the medians, the ratios vasko/GNU as and vasko/floor for
+# Each timed run starts after a sync of the folder's file system, so that
+# no program pays for the write-back of the run before it. The table gives
+# the medians, the ratios vasko/GNU as and vasko/floor for
 # both floors, the peak resident memory, and the medians of CPU time (user
 # and system) of vasko and GNU as with their ratio: the wall times of
 # programs that write tens of megabytes swing with the disk's write-back and
@@ -78,6 +80,9 @@ measure() {
   local status=0
   local input=/dev/null
   [[ -e $dir/typed ]] && input=$dir/typed
+  # Every run starts with the disk caught up, so that none pays for the
+  # write-back of the tens of megabytes the run before it wrote.
+  sync -f "$dir" 2>/dev/null || sync
   (cd "$dir" && PEAK_RSS_OUT="$dir/$name.last" "$tools/peak_rss" "$@") \
     <"$input" >/dev/null 2>"$dir/$name.err" || status=$?
   if ((status != 0)); then
