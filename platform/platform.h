@@ -58,28 +58,17 @@ enum class FileKind {
   kBinary,  // written as is.
 };
 
-// An output is written whole or not at all: what is written goes to a new
-// file that takes the output's name only at Commit, in one step, in place of
-// the file that had the name. An OutputFile destroyed without a Commit that
-// succeeded is discarded, and the file of its name stays as it was, byte for
-// byte; so does it when the program ends by a terminating signal. A name that
-// is a device or a FIFO is written directly, and Commit has nothing to do.
-class OutputFile {
+// Room for up to kMax bytes where the caller forms what it writes next:
+// Reserve(count) gives it, Advance(n) then writes the first n of them, and
+// nothing else is done with the output in between. Output, the class that
+// derives from it, writes what was staged with its own WriteStaged, a plain
+// call (a virtual one measured two instructions more per source line).
+template <class Output, std::size_t kMax>
+class ReservedRoom {
  public:
   // The most that one Reserve gives room for.
-  static constexpr std::size_t kMaxReserve = 512;
+  static constexpr std::size_t kMaxReserve = kMax;
 
-  virtual ~OutputFile() = default;
-  virtual void WriteChar(char c) = 0;
-  virtual void WriteBlock(const void* data, std::size_t count) = 0;
-  void WriteText(std::string_view text) {
-    WriteBlock(text.data(), text.size());
-  }
-  // Room for count bytes (at most kMaxReserve) where the caller forms what
-  // it writes next; Advance(n) then writes the first n of them. Nothing else
-  // is done with the file in between. A buffered file hands out its own
-  // buffer: a listing line or a record is formed where it is written, not
-  // built and copied.
   char* Reserve(std::size_t count) {
     if (static_cast<std::size_t>(end_ - next_) >= count) return next_;
     return MakeRoom(count);
@@ -87,11 +76,48 @@ class OutputFile {
   void Advance(std::size_t count) {
     if (staged_) {
       staged_ = false;
-      WriteBlock(stage_.data(), count);
+      static_cast<Output*>(this)->WriteStaged(stage_.data(), count);
       return;
     }
     next_ += count;
   }
+
+ protected:
+  ~ReservedRoom() = default;
+  // Reserve's way when [next_, end_) is too small: a buffered output makes
+  // room in its buffer and moves the window there. By default the bytes are
+  // formed in a stage of the output's own and Advance hands them on.
+  virtual char* MakeRoom(std::size_t /*count*/) {
+    staged_ = true;
+    return stage_.data();
+  }
+  // The free part of a buffered output's buffer; empty for other outputs.
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+
+ private:
+  std::array<char, kMax> stage_{};
+  bool staged_ = false;
+};
+
+// An output is written whole or not at all: what is written goes to a new
+// file that takes the output's name only at Commit, in one step, in place of
+// the file that had the name. An OutputFile destroyed without a Commit that
+// succeeded is discarded, and the file of its name stays as it was, byte for
+// byte; so does it when the program ends by a terminating signal. A name that
+// is a device or a FIFO is written directly, and Commit has nothing to do.
+class OutputFile : public ReservedRoom<OutputFile, 512> {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void WriteChar(char c) = 0;
+  virtual void WriteBlock(const void* data, std::size_t count) = 0;
+  void WriteText(std::string_view text) {
+    WriteBlock(text.data(), text.size());
+  }
+  // Reserve and Advance (ReservedRoom): a buffered file hands out its own
+  // buffer, so that a listing line or a record is formed where it is
+  // written, not built and copied.
+
   // Flushes, adds the byte 26 to a text file and closes; false when any of
   // the data could not be written or the close failed. The file does not
   // have its name yet.
@@ -104,22 +130,13 @@ class OutputFile {
   // commit ("No space left on device"); empty when nothing failed.
   virtual std::string FailureReason() const = 0;
 
- protected:
-  // Reserve's way when [next_, end_) is too small: a buffered file makes
-  // room in its buffer and moves the window there. By default, and for a
-  // file that takes no more bytes, they are formed in a stage of the file's
-  // own and Advance hands them to WriteBlock.
-  virtual char* MakeRoom(std::size_t /*count*/) {
-    staged_ = true;
-    return stage_.data();
-  }
-  // The free part of a buffered file's buffer; empty for other files.
-  char* next_ = nullptr;
-  char* end_ = nullptr;
-
  private:
-  std::array<char, kMaxReserve> stage_{};
-  bool staged_ = false;
+  friend class ReservedRoom;
+  // A file that takes no more bytes stages them too, and WriteBlock drops
+  // them.
+  void WriteStaged(const char* data, std::size_t count) {
+    WriteBlock(data, count);
+  }
 };
 
 class FileSystem {
@@ -146,7 +163,7 @@ class FileSystem {
   virtual bool SameFile(std::string_view a, std::string_view b) = 0;
 };
 
-class Console {
+class Console : public ReservedRoom<Console, 128> {
  public:
   virtual ~Console() = default;
   virtual void Write(std::string_view text) = 0;
@@ -165,41 +182,15 @@ class Console {
   // it returns a key that continues.
   virtual char WaitKey() = 0;
   virtual void Flush() = 0;
-
-  // The most that one Reserve gives room for.
-  static constexpr std::size_t kMaxReserve = 128;
-  // Room for count bytes (at most kMaxReserve) where the caller forms what
-  // it shows next; Advance(n) then writes the first n of them. Nothing else
-  // is done with the console in between. A buffered console hands out its
-  // own buffer: the echo of a source line is formed where it is shown.
-  char* Reserve(std::size_t count) {
-    if (static_cast<std::size_t>(end_ - next_) >= count) return next_;
-    return MakeRoom(count);
-  }
-  void Advance(std::size_t count) {
-    if (staged_) {
-      staged_ = false;
-      Write(std::string_view(stage_.data(), count));
-      return;
-    }
-    next_ += count;
-  }
-
- protected:
-  // Reserve's way when [next_, end_) is too small: a buffered console makes
-  // room in its buffer and moves the window there. By default the bytes are
-  // formed in a stage of the console's own and Advance hands them to Write.
-  virtual char* MakeRoom(std::size_t /*count*/) {
-    staged_ = true;
-    return stage_.data();
-  }
-  // The free part of a buffered console's buffer; empty for other consoles.
-  char* next_ = nullptr;
-  char* end_ = nullptr;
+  // Reserve and Advance (ReservedRoom): a buffered console hands out its
+  // own buffer, so that the echo of a source line is formed where it is
+  // shown.
 
  private:
-  std::array<char, kMaxReserve> stage_{};
-  bool staged_ = false;
+  friend class ReservedRoom;
+  void WriteStaged(const char* data, std::size_t count) {
+    Write(std::string_view(data, count));
+  }
 };
 
 // Thrown by StopProgram; main() catches it and exits with the status.
