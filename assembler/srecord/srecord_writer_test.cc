@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assembler/codegen/object_code_builder.h"
@@ -296,56 +297,59 @@ TEST(SRecordWriterGeneratedTest, RecordsMatchTheByteByByteModel) {
   }
 }
 
-// Records formed in the room of a real file's buffer, ending at every place
-// in it, arrive as those staged for a file without a buffer.
-TEST(SRecordWriterGeneratedTest, RecordsCrossTheFileBufferIntact) {
+// The bytes of the lines' records written to a real file and to one
+// without a buffer.
+struct RecordFiles {
+  std::string on_disk;
+  std::string in_memory;
+};
+RecordFiles WrittenBothWays(
+    std::string_view file_name, std::string_view source_name,
+    const std::vector<std::pair<std::uint32_t, ObjectCode>>& lines) {
   const TempDir dir;
   FaultyFileSystem files(dir.Path());
-  auto disk = files.Create("BIG.S", FileKind::kText);
-  ASSERT_NE(disk, nullptr);
+  auto disk = files.Create(file_name, FileKind::kText);
+  if (disk == nullptr) {
+    ADD_FAILURE() << "cannot create " << file_name;
+    return {};
+  }
   MemoryOutputFile memory{FileKind::kText};
   SRecordWriter on_disk;
   SRecordWriter in_memory;
-  on_disk.StartSRecordFile(*disk, "BIG.ASM");
-  in_memory.StartSRecordFile(memory, "BIG.ASM");
-  for (const auto& [address, code] : GeneratedLines(99, 60000)) {
+  on_disk.StartSRecordFile(*disk, source_name);
+  in_memory.StartSRecordFile(memory, source_name);
+  for (const auto& [address, code] : lines) {
     on_disk.AddLineToSRecords(*disk, LongHex(address), code);
     in_memory.AddLineToSRecords(memory, LongHex(address), code);
   }
   on_disk.FinishSRecordFile(*disk);
   in_memory.FinishSRecordFile(memory);
-  ASSERT_TRUE(disk->Close());
-  ASSERT_TRUE(disk->Commit());
+  EXPECT_TRUE(disk->Close());
+  EXPECT_TRUE(disk->Commit());
   memory.Close();
-  EXPECT_GT(memory.Bytes().size(), 8u * 64 * 1024);
-  EXPECT_TRUE(dir.ReadFile("BIG.S") == memory.Bytes());
+  return {dir.ReadFile(file_name), memory.Bytes()};
+}
+
+// Records formed in the room of a real file's buffer, ending at every place
+// in it, arrive as those staged for a file without a buffer.
+TEST(SRecordWriterGeneratedTest, RecordsCrossTheFileBufferIntact) {
+  const RecordFiles files =
+      WrittenBothWays("BIG.S", "BIG.ASM", GeneratedLines(99, 60000));
+  EXPECT_GT(files.in_memory.size(), 8u * 64 * 1024);
+  EXPECT_TRUE(files.on_disk == files.in_memory);
 }
 
 // Full records after a header of every length: in one of them a record
 // ends exactly at the end of the file's buffer.
 TEST(SRecordWriterGeneratedTest, FullRecordsEndAtEveryPlaceOfTheBuffer) {
-  const TempDir dir;
-  FaultyFileSystem files(dir.Path());
+  std::vector<std::pair<std::uint32_t, ObjectCode>> lines;
+  for (std::uint32_t address = 0; address < 4 * 12000; address += 4) {
+    lines.push_back({address, ObjectCodeOf(address * 0x01010101u, 8)});
+  }
   for (std::size_t length = 1; length <= kFileNameLength; ++length) {
     const std::string name = std::string(length - 1, 'N') + "S";
-    auto disk = files.Create(name, FileKind::kText);
-    ASSERT_NE(disk, nullptr);
-    MemoryOutputFile memory{FileKind::kText};
-    SRecordWriter on_disk;
-    SRecordWriter in_memory;
-    on_disk.StartSRecordFile(*disk, name);
-    in_memory.StartSRecordFile(memory, name);
-    for (std::uint32_t address = 0; address < 4 * 12000; address += 4) {
-      const ObjectCode code = ObjectCodeOf(address * 0x01010101u, 8);
-      on_disk.AddLineToSRecords(*disk, LongHex(address), code);
-      in_memory.AddLineToSRecords(memory, LongHex(address), code);
-    }
-    on_disk.FinishSRecordFile(*disk);
-    in_memory.FinishSRecordFile(memory);
-    ASSERT_TRUE(disk->Close());
-    ASSERT_TRUE(disk->Commit());
-    memory.Close();
-    EXPECT_TRUE(dir.ReadFile(name) == memory.Bytes()) << name;
+    const RecordFiles files = WrittenBothWays(name, name, lines);
+    EXPECT_TRUE(files.on_disk == files.in_memory) << name;
   }
 }
 
