@@ -184,6 +184,8 @@ Identifier ScanIdentifier(const char* from) {
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_setzero_si128()),
                                 _mm_cmpeq_epi8(text, _mm_set1_epi8(' '))),
                    _mm_cmpeq_epi8(text, _mm_set1_epi8('\t')));
+  // The ninth bit is set already; set again, it shows the compiler that the
+  // mask is never zero (without it, 12 instructions more per line).
   const auto end_bits = static_cast<unsigned>(_mm_movemask_epi8(ends)) |
                         (1u << kIdentifierLength);
   const auto dot_bits = static_cast<unsigned>(
