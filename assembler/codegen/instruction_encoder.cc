@@ -53,7 +53,8 @@ constexpr bool IsAbsolute(Mode m) {
   return m == Mode::kAbsShort || m == Mode::kAbsLong;
 }
 
-// The modes whose extension words CheckExtension looks at.
+// The modes whose extension words CheckExtension looks at: the cases of
+// CheckExtensionWords.
 constexpr ModeSet kCheckedExtensions =
     modes::kAbsShort | modes::kDisplacement | modes::kPcDisplacement |
     modes::kIndexed | modes::kPcIndexed | modes::kImmediate;
@@ -254,7 +255,8 @@ class Encoding {
 
   // The extension of an effective address: its range, and the index
   // register of the indexed modes into the brief word's high byte. The
-  // register modes, most operands, have nothing to check.
+  // register modes, most operands, have nothing to check and skip the call:
+  // about 15 instructions a line.
   void CheckExtension(OperandInfo& op) {
     if (Contains(kCheckedExtensions, op.mode)) CheckExtensionWords(op);
   }
@@ -346,6 +348,8 @@ class Encoding {
   }
 
   // Exception: MOVEM's list becomes the mask word, reversed towards -(An).
+  // Out of line, as are Branch and RelativeDisplacement, so that Insert
+  // stays small for its other places: about 2 instructions a line.
   [[gnu::noinline]] void Mask(const OperandInfo& op, const OperandInfo& other) {
     const bool from_src = &op == &s.Src;
     mask = RegisterMask(from_src ? srcText : dstText,
@@ -364,7 +368,8 @@ class Encoding {
   }
 
   // The distance from the word after the operation word to target, checked
-  // against limit (grown by one backwards) and reported at column.
+  // against limit (grown by one backwards) and reported at column. Out of
+  // line (see Mask).
   [[gnu::noinline]] LongHex RelativeDisplacement(LongHex target,
                                                  std::uint16_t limit,
                                                  std::uint16_t column,
@@ -393,7 +398,7 @@ class Encoding {
   }
 
   // Exception: Bcc, BRA, BSR; the displacement in the low byte of the
-  // operation word (.S) or in the word after it.
+  // operation word (.S) or in the word after it. Out of line (see Mask).
   [[gnu::noinline]] void Branch(const OperandInfo& op) {
     const bool short_form = s.OpSize == kSizeByte;
     const LongHex d = Target(
