@@ -604,7 +604,8 @@ static_assert(std::size(kForms) <= 256);
 using ModeRows = std::array<std::array<std::uint32_t, kModeCount>, kModeCount>;
 
 // The shift to each operation size's class in a cell; a size other than 1,
-// 2 or 4 counts as a word.
+// 2 or 4 counts as a word. Read by the size rather than worked out from
+// kSizeClasses: about 4 instructions a line.
 constexpr auto kClassShifts = [] {
   std::array<std::uint8_t, 256> shifts{};
   for (std::size_t size = 0; size < shifts.size(); ++size) {
