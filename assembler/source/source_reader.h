@@ -6,7 +6,7 @@
 #ifndef VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 #define VASKO_ASSEMBLER_SOURCE_SOURCE_READER_H_
 
-#include <cstddef>
+#include <cstdint>
 
 #include "assembler/source/source_line.h"
 #include "common/error_code.h"
