@@ -46,6 +46,21 @@ constexpr std::uint8_t ClassOf(char c) {
   return kCharClasses[static_cast<unsigned char>(c)];
 }
 
+// Between quotes only the line's end, the closing quote and the marks of an
+// operand's shape (parentheses, ".") stop a run.
+constexpr std::array<std::uint8_t, 256> kQuotedClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  classes[0] = kEndsField;
+  for (const char c : {kQuote, '(', ')', '.'}) {
+    classes[static_cast<unsigned char>(c)] = kOperandMark;
+  }
+  return classes;
+}();
+
+constexpr std::uint8_t QuotedClassOf(char c) {
+  return kQuotedClasses[static_cast<unsigned char>(c)];
+}
+
 // Copies a text that is known to end with a zero within its array, at least
 // sixteen bytes before the array's end, into room for all of that array's
 // blocks up to the zero; many bytes at a time. Returns the length of the
@@ -92,15 +107,6 @@ constexpr std::array<char, 256> kUpperCase = [] {
 constexpr char Upper(char c) {
   return kUpperCase[static_cast<unsigned char>(c)];
 }
-
-// The case table of quoted text: every character as typed.
-constexpr std::array<char, 256> kAsTyped = [] {
-  std::array<char, 256> same{};
-  for (std::size_t i = 0; i < same.size(); ++i) {
-    same[i] = static_cast<char>(i);
-  }
-  return same;
-}();
 
 // Eight characters as one word, the first lowest; a label or an opcode is
 // copied, upper-cased and packed in one step of each, and the opcode's key
@@ -357,32 +363,34 @@ class Splitter {
   }
 
   // Ends at a blank or comma outside quotes and parentheses; the case of
-  // quoted text is kept. Runs of plain characters take the inner loop, with
-  // the case table chosen once per run (about 3% of a run's instructions).
+  // quoted text is kept. Runs of plain characters take the inner loop
+  // (about 3% of a run's instructions); quoted text takes its own, so that
+  // the unquoted one never asks whether it is quoted (about 1.5%).
   FieldShape CopyFirstOperand(OperandText& field) {
     const OperandWindow from = WindowAt(text_ + pos_);
-    bool quoted = quoted_;
-    int depth = depth_;
+    bool quoted = false;
+    int depth = 0;
     ShapeTracker tracker;
     std::size_t n = 0;
     for (;;) {
-      const std::array<char, 256>& cases = quoted ? kAsTyped : kUpperCase;
       char c;
       while (ClassOf(c = from[n]) == kPlain) {
-        field[n] = cases[static_cast<unsigned char>(c)];
+        field[n] = Upper(c);
         ++n;
       }
-      if (c == '\0') break;
-      if (!quoted && (IsBlank(c) || (c == ',' && depth == 0))) break;
+      if (c == ',' ? depth == 0 : ClassOf(c) == kEndsField) break;
       tracker.Note(c, n);
-      if (c == kQuote) quoted = !quoted;
-      if (!quoted) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-      }
       // No mark has a lower-case form, so it is stored as it stands.
       field[n] = c;
       ++n;
+      if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      } else if (c == kQuote && !CopyQuoted(from, field, n, tracker)) {
+        quoted = true;
+        break;
+      }
     }
     field[n] = '\0';
     pos_ += n;
@@ -393,6 +401,24 @@ class Splitter {
       while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
     }
     return tracker.Shape(n);
+  }
+
+  // The text after an opening quote, as typed; true when the closing quote
+  // ended it, false at the line's end or the window's.
+  static bool CopyQuoted(const OperandWindow& from, OperandText& field,
+                         std::size_t& n, ShapeTracker& tracker) {
+    for (;;) {
+      char c;
+      while (QuotedClassOf(c = from[n]) == kPlain) {
+        field[n] = c;
+        ++n;
+      }
+      if (c == '\0') return false;
+      tracker.Note(c, n);
+      field[n] = c;
+      ++n;
+      if (c == kQuote) return true;
+    }
   }
 
   // Runs to the next blank, commas, quotes and parentheses included, upper-

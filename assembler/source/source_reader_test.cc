@@ -93,6 +93,14 @@ const SplitCase kSplitCases[] = {
     {" CMP.B #',',D1", "", "CMP.B", "#','", "D1", 1, 7, 12, {}},
     {" MOVE.B #' ',D1", "", "MOVE.B", "#' '", "D1", 1, 8, 13, {}},
     {" MOVE.B #'a b,D0", "", "MOVE.B", "#'a b,D0", "", 1, 8, 0, {}},
+    // Parentheses between quotes do not hide a comma after them, and the
+    // text after the closing quote is upper-cased again.
+    {" MOVE.B #'(',D0", "", "MOVE.B", "#'('", "D0", 1, 8, 13, {}},
+    {" MOVE.B #'a)b',d0", "", "MOVE.B", "#'a)b'", "D0", 1, 8, 15, {}},
+    {" MOVE.B #'a'+b,D0", "", "MOVE.B", "#'a'+B", "D0", 1, 8, 15, {}},
+    // Cut at the limit inside quotes: the comma after it is quoted too.
+    {" DC.L #'abcdefghijklmnopqr,D0", "", "DC.L", "#'abcdefghijklmnopqr", "",
+     1, 6, 0, {{26, kTooLong}}},
     {" MOVE D0,#'a'", "", "MOVE", "D0", "#'A'", 1, 6, 9, {}},
     {" MOVE (A0,D1", "", "MOVE", "(A0,D1", "", 1, 6, 0, {}},
     {" DC.B 'Hi there'", "", "DC.B", "'Hi there'", "", 1, 6, 0, {}},
@@ -382,7 +390,7 @@ TEST_F(SourceReaderTest, WhatTheSplitSawAgreesWithTheFields) {
       " DC.B 'a.b(c'", " DC.B 'ab'", " MOVE.B #'.',D0", " X.Y.Z (A0).W,)(.L",
       " ABCDEFGH.L D0", " abcdefghij.b d0", "LABEL", " NOP", " .W D0",
       " MOVE ((A0).W),D0", " MOVE D0,((1).L)", " DC.B 'ab.", "\tbra.s\tx",
-      "l`{@[z\xE1 m`{@[z\xE1 a`z,b{@",
+      "l`{@[z\xE1 m`{@[z\xE1 a`z,b{@", " MOVE.B #'x(y'.w,d0", " DC.W #'.'.L",
   };
   // clang-format on
   for (const char* line : lines) {
