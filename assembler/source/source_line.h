@@ -38,15 +38,26 @@ struct FieldShape {
 class ShapeTracker {
  public:
   void Note(char c, std::size_t at) {
-    if (cut_ != kNone) return;
     if (c == '(') {
-      ++depth_;
-      if (paren_ == kNone) paren_ = static_cast<std::uint8_t>(at);
+      Open(at);
     } else if (c == ')') {
-      --depth_;
-    } else if (c == '.' && depth_ == 0) {
-      cut_ = static_cast<std::uint8_t>(at);
+      Close();
+    } else if (c == '.') {
+      Dot(at);
     }
+  }
+  // The same for a mark the caller has told apart already, so that each
+  // mark is compared once (about 1% of a run's instructions).
+  void Open(std::size_t at) {
+    if (cut_ != kNone) return;
+    ++depth_;
+    if (paren_ == kNone) paren_ = static_cast<std::uint8_t>(at);
+  }
+  void Close() {
+    if (cut_ == kNone) --depth_;
+  }
+  void Dot(std::size_t at) {
+    if (cut_ == kNone && depth_ == 0) cut_ = static_cast<std::uint8_t>(at);
   }
   FieldShape Shape(std::size_t length) const {
     FieldShape shape;

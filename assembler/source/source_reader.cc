@@ -379,18 +379,23 @@ class Splitter {
         ++n;
       }
       if (c == ',' ? depth == 0 : ClassOf(c) == kEndsField) break;
-      tracker.Note(c, n);
       // No mark has a lower-case form, so it is stored as it stands.
       field[n] = c;
-      ++n;
       if (c == '(') {
         ++depth;
+        tracker.Open(n);
       } else if (c == ')') {
         --depth;
-      } else if (c == kQuote && !CopyQuoted(from, field, n, tracker)) {
+        tracker.Close();
+      } else if (c == '.') {
+        tracker.Dot(n);
+      } else if (c == kQuote && !CopyQuoted(from, field, ++n, tracker)) {
         quoted = true;
         break;
+      } else if (c == kQuote) {
+        continue;  // n is past the closing quote
       }
+      ++n;
     }
     field[n] = '\0';
     pos_ += n;
