@@ -286,7 +286,6 @@ class Splitter {
     const char next = SkipBlanks();
     if (EndsFields(next)) return;
     line_.SrcColumn = Column();
-    depth_ = 0;
     if (next == kQuote) {
       const bool closed = CopyString(fields.SrcOperand, fields.Src);
       if (!closed) return;
@@ -300,8 +299,9 @@ class Splitter {
         return;
       }
     } else {
-      fields.Src = CopyFirstOperand(fields.SrcOperand);
-      if (!OperandComma(Next())) return;
+      bool comma_follows = false;
+      fields.Src = CopyFirstOperand(fields.SrcOperand, comma_follows);
+      if (!comma_follows) return;
     }
 
     ++pos_;
@@ -366,14 +366,14 @@ class Splitter {
   // quoted text is kept. Runs of plain characters take the inner loop
   // (about 3% of a run's instructions); quoted text takes its own, so that
   // the unquoted one never asks whether it is quoted (about 1.5%).
-  FieldShape CopyFirstOperand(OperandText& field) {
+  FieldShape CopyFirstOperand(OperandText& field, bool& comma_follows) {
     const OperandWindow from = WindowAt(text_ + pos_);
     bool quoted = false;
     int depth = 0;
     ShapeTracker tracker;
     std::size_t n = 0;
+    char c;
     for (;;) {
-      char c;
       while (ClassOf(c = from[n]) == kPlain) {
         field[n] = Upper(c);
         ++n;
@@ -399,11 +399,18 @@ class Splitter {
     }
     field[n] = '\0';
     pos_ += n;
-    quoted_ = quoted;
-    depth_ = depth;
-    if (n == kOperandLength && !FieldEnd(Next()) && !OperandComma(Next())) {
-      TooLong();
-      while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
+    // Only a comma outside quotes and parentheses ends the loop at a comma,
+    // so Split need not look again (about 0.4% of a run's instructions); the
+    // window's zero at the limit hides what follows.
+    comma_follows = c == ',';
+    if (n == kOperandLength) {
+      quoted_ = quoted;
+      depth_ = depth;
+      if (!FieldEnd(Next()) && !OperandComma(Next())) {
+        TooLong();
+        while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
+      }
+      comma_follows = OperandComma(Next());
     }
     return tracker.Shape(n);
   }
