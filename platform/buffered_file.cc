@@ -112,7 +112,7 @@ class BufferedInputFile final : public InputFile {
 
   bool Eof() const override { return eof_; }
 
-  std::size_t ReadLine(char* line, std::size_t capacity) override {
+  LineRead ReadLine(char* line, std::size_t capacity) override {
     std::size_t n = 0;
     while (!eof_) {
       if (position_ == length_ && !Fill()) {
@@ -135,7 +135,7 @@ class BufferedInputFile final : public InputFile {
       }
       break;
     }
-    return std::min(n, capacity);
+    return {std::min(n, capacity), eof_};
   }
 
   std::size_t ReadBlock(void* data, std::size_t count) override {

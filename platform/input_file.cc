@@ -2,7 +2,7 @@
 
 namespace vasko {
 
-std::size_t ReadLineByChars(InputFile& file, char* line, std::size_t capacity) {
+LineRead ReadLineByChars(InputFile& file, char* line, std::size_t capacity) {
   std::size_t n = 0;
   while (!file.Eof()) {
     const char c = file.ReadChar();
@@ -10,7 +10,7 @@ std::size_t ReadLineByChars(InputFile& file, char* line, std::size_t capacity) {
     if (c == kEndOfLine || file.Eof()) break;
     if (n < capacity) line[n++] = c;
   }
-  return n;
+  return {n, file.Eof()};
 }
 
 }  // namespace vasko

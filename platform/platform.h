@@ -24,6 +24,14 @@ inline constexpr std::size_t kFileNameLength = 15;
 // The room after a ReadLine's capacity that the read may write.
 inline constexpr std::size_t kReadLineSlack = 16;
 
+// What one InputFile::ReadLine delivered: the count of characters stored,
+// and whether the file ended with the line; one call says both (a second
+// call for Eof costs about 8 instructions per source line).
+struct LineRead {
+  std::size_t length;
+  bool ended;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -35,10 +43,11 @@ class InputFile {
   // characters before the end-of-line character, or before the 0 that comes
   // with the end of the file (Eof() is then true). The first capacity of
   // them go to line, the rest of the line is read and dropped; zero bytes
-  // are characters like any other. Returns how many were stored. line has
-  // room for capacity + kReadLineSlack bytes: a file may store whole
-  // blocks, so the bytes after the stored characters may change.
-  virtual std::size_t ReadLine(char* line, std::size_t capacity) = 0;
+  // are characters like any other. Returns how many were stored and what
+  // Eof() now says. line has room for capacity + kReadLineSlack bytes: a
+  // file may store whole blocks, so the bytes after the stored characters
+  // may change.
+  virtual LineRead ReadLine(char* line, std::size_t capacity) = 0;
   // Raw bytes; returns how many were read (fewer at the end or on an error).
   virtual std::size_t ReadBlock(void* data, std::size_t count) = 0;
   // Reports whether the file closed cleanly and every read succeeded; a
@@ -51,7 +60,7 @@ class InputFile {
 
 // ReadLine done with ReadChar and Eof: the reference every faster ReadLine
 // must match.
-std::size_t ReadLineByChars(InputFile& file, char* line, std::size_t capacity);
+LineRead ReadLineByChars(InputFile& file, char* line, std::size_t capacity);
 
 enum class FileKind {
   kText,    // Close() appends the end-of-file byte 26.

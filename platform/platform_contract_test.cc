@@ -43,13 +43,13 @@ std::string ReadAllChars(InputFile& file) {
 class FilesContract : public NativeFilesTest {};
 
 // One ReadLine result: the text stored and the end state after it.
-struct LineRead {
+struct LineSeen {
   std::string text;
   bool eof;
-  friend bool operator==(const LineRead&, const LineRead&) = default;
+  friend bool operator==(const LineSeen&, const LineSeen&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const LineRead& r) {
+std::ostream& operator<<(std::ostream& out, const LineSeen& r) {
   out << (r.eof ? "eof " : "    ") << r.text.size() << ":";
   for (const char c : r.text.substr(0, 40)) {
     if (c >= ' ' && c <= '~') {
@@ -65,25 +65,28 @@ std::ostream& operator<<(std::ostream& out, const LineRead& r) {
 // or with the character reads; each call must store at most capacity
 // characters and leave the buffer alone past the slack it may use. One more
 // read at the end gives nothing.
-std::vector<LineRead> ReadAllLines(InputFile& file, std::size_t capacity,
+std::vector<LineSeen> ReadAllLines(InputFile& file, std::size_t capacity,
                                    bool by_chars) {
   constexpr char kUntouched = '@';
   constexpr std::size_t kSlack = 8;
-  std::vector<LineRead> lines;
+  std::vector<LineSeen> lines;
   std::string buffer;
   for (int guard = 0; guard < 1 << 22; ++guard) {
     buffer.assign(capacity + kReadLineSlack + kSlack, kUntouched);
-    const std::size_t n = by_chars
+    const LineRead read = by_chars
                               ? ReadLineByChars(file, buffer.data(), capacity)
                               : file.ReadLine(buffer.data(), capacity);
-    EXPECT_LE(n, capacity);
+    EXPECT_LE(read.length, capacity);
+    EXPECT_EQ(read.ended, file.Eof());
     EXPECT_EQ(buffer.find_first_not_of(kUntouched, capacity + kReadLineSlack),
               std::string::npos);
-    lines.push_back({buffer.substr(0, n), file.Eof()});
+    lines.push_back({buffer.substr(0, read.length), file.Eof()});
     if (file.Eof()) {
-      EXPECT_EQ(by_chars ? ReadLineByChars(file, buffer.data(), capacity)
-                         : file.ReadLine(buffer.data(), capacity),
-                0u);
+      const LineRead after =
+          by_chars ? ReadLineByChars(file, buffer.data(), capacity)
+                   : file.ReadLine(buffer.data(), capacity);
+      EXPECT_EQ(after.length, 0u);
+      EXPECT_TRUE(after.ended);
       EXPECT_TRUE(file.Eof());
       return lines;
     }
@@ -267,7 +270,7 @@ TEST_F(FilesContract, ReadLineDeliversWhatTheCharacterReadsDeliver) {
 TEST_F(FilesContract, ReadLineKeepsTheFirstCharactersAndEndsAtTheFileEnd) {
   struct Case {
     std::string bytes;
-    std::vector<LineRead> lines;  // at capacity 4
+    std::vector<LineSeen> lines;  // at capacity 4
   };
   // clang-format off
   const Case cases[] = {
@@ -304,13 +307,15 @@ TEST_F(FilesContract, ReadLineAndReadCharContinueFromTheSamePlace) {
   EXPECT_EQ(file->ReadChar(), 'A');
   constexpr std::size_t kCapacity = 8;
   char line[kCapacity + kReadLineSlack] = {};
-  EXPECT_EQ(file->ReadLine(line, kCapacity), 1u);
+  EXPECT_EQ(file->ReadLine(line, kCapacity).length, 1u);
   EXPECT_EQ(line[0], 'B');
   EXPECT_EQ(file->ReadChar(), 'C');
-  EXPECT_EQ(file->ReadLine(line, kCapacity), 1u);
+  EXPECT_EQ(file->ReadLine(line, kCapacity).length, 1u);
   EXPECT_EQ(line[0], 'D');
   EXPECT_FALSE(file->Eof());
-  EXPECT_EQ(file->ReadLine(line, kCapacity), 1u);
+  const LineRead last = file->ReadLine(line, kCapacity);
+  EXPECT_EQ(last.length, 1u);
+  EXPECT_TRUE(last.ended);
   EXPECT_EQ(line[0], 'E');
   EXPECT_TRUE(file->Eof());
   EXPECT_EQ(file->ReadChar(), 0);
@@ -326,7 +331,9 @@ TEST_F(FilesContract, ClosedFileReadsNothing) {
   EXPECT_TRUE(file->Eof());
   char c[1 + kReadLineSlack] = {};
   EXPECT_EQ(file->ReadBlock(c, 1), 0u);
-  EXPECT_EQ(file->ReadLine(c, 1), 0u);
+  const LineRead read = file->ReadLine(c, 1);
+  EXPECT_EQ(read.length, 0u);
+  EXPECT_TRUE(read.ended);
   EXPECT_FALSE(file->Close());
 }
 

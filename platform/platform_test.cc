@@ -53,7 +53,9 @@ TEST(FileSystemReadError, EndsTheFileAndMakesItsCloseFail) {
   auto by_line = files.Open("mem");
   ASSERT_NE(by_line, nullptr);
   char line[sizeof bytes + kReadLineSlack] = {};
-  EXPECT_EQ(by_line->ReadLine(line, sizeof bytes), 0u);
+  const LineRead read = by_line->ReadLine(line, sizeof bytes);
+  EXPECT_EQ(read.length, 0u);
+  EXPECT_TRUE(read.ended);
   EXPECT_TRUE(by_line->Eof());
   EXPECT_FALSE(by_line->Close());
 }

@@ -60,8 +60,8 @@ char MemoryInputFile::ReadChar() {
   return c == '\n' ? kEndOfLine : c;
 }
 
-std::size_t MemoryInputFile::ReadLine(char* line, std::size_t capacity) {
-  if (eof_) return 0;
+LineRead MemoryInputFile::ReadLine(char* line, std::size_t capacity) {
+  if (eof_) return {0, true};
   const std::size_t end =
       std::min(bytes_.find_first_of("\r\n\x1A", pos_), bytes_.size());
   const std::size_t kept = std::min(end - pos_, capacity);
@@ -73,7 +73,7 @@ std::size_t MemoryInputFile::ReadLine(char* line, std::size_t capacity) {
              bytes_[pos_] == '\n') {
     ++pos_;
   }
-  return kept;
+  return {kept, eof_};
 }
 
 std::size_t MemoryInputFile::ReadBlock(void* data, std::size_t count) {
@@ -104,7 +104,7 @@ class FaultyFileSystem::Input final : public InputFile {
       : owner_(owner), name_(std::move(name)), file_(std::move(file)) {}
   char ReadChar() override { return file_->ReadChar(); }
   bool Eof() const override { return file_->Eof(); }
-  std::size_t ReadLine(char* line, std::size_t capacity) override {
+  LineRead ReadLine(char* line, std::size_t capacity) override {
     return file_->ReadLine(line, capacity);
   }
   std::size_t ReadBlock(void* data, std::size_t count) override {

@@ -44,7 +44,7 @@ class MemoryInputFile final : public InputFile {
   explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
   char ReadChar() override;
   bool Eof() const override { return eof_; }
-  std::size_t ReadLine(char* line, std::size_t capacity) override;
+  LineRead ReadLine(char* line, std::size_t capacity) override;
   std::size_t ReadBlock(void* data, std::size_t count) override;
   bool Close() override {
     pos_ = bytes_.size();

@@ -471,8 +471,7 @@ SourceReader::SourceReader(Console& console) : console_(console) {}
 
 bool SourceReader::GetLine(InputFile& source, ErrorSink& errors,
                            SourceFields& fields) {
-  ReadLine(source);
-  const bool end_of_source = source.Eof();
+  const bool end_of_source = ReadLine(source);
   Echo();
   ClearFields(fields);
   // A last line without a line end comes with the end of the source and is
@@ -484,14 +483,15 @@ bool SourceReader::GetLine(InputFile& source, ErrorSink& errors,
   return end_of_source;
 }
 
-void SourceReader::ReadLine(InputFile& source) {
+bool SourceReader::ReadLine(InputFile& source) {
   // Keeps the first 80 and drops the rest of a longer physical line, so that
   // line numbers go on matching the lines of the file.
   static_assert(kMaxLineLength + kReadLineSlack < kLineBufferSize);
-  const std::size_t n =
+  const LineRead read =
       source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
-  line_.LineBuffer[n] = '\0';
+  line_.LineBuffer[read.length] = '\0';
   ++line_.LineNumber;
+  return read.ended;
 }
 
 void SourceReader::Echo() {

@@ -28,8 +28,9 @@ class SourceReader {
 
  private:
   // One line into LineBuffer, at most kMaxLineLength characters; the rest of
-  // a longer physical line is discarded. Counts the line.
-  void ReadLine(InputFile& source);
+  // a longer physical line is discarded. Counts the line; true when the
+  // source ended with it.
+  bool ReadLine(InputFile& source);
   // Shows the line's text, the characters before its first zero, and
   // records its length.
   void Echo();
