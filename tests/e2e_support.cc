@@ -115,4 +115,21 @@ int WaitWhileDraining(pid_t& pid, const std::function<bool()>& drain) {
   return -1;
 }
 
+bool ShownText::ReadSome() {
+  constexpr int kPollMilliseconds = 100;
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, kPollMilliseconds) <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  text_.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool ShownText::WaitToShow(std::string_view text) {
+  for (int polls = 0; !Shows(text) && polls < kMaxPolls; ++polls) ReadSome();
+  return Shows(text);
+}
+
 }  // namespace vasko::e2e

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vasko::e2e {
@@ -44,6 +45,34 @@ int ExitStatus(int wait_status);
 // becomes -1 once the child is reaped; -1 when it had not ended by a deadline
 // that is a safety net against a hung child, not a measure of speed.
 int WaitWhileDraining(pid_t& pid, const std::function<bool()>& drain);
+
+// The prompt of vasko's key waits.
+inline constexpr std::string_view kKeyPrompt =
+    "Hit Any key to continue (^C to Terminate) ...";
+
+// How many short polls a wait for a child's text takes at the most: a
+// safety net against a hung child, not a measure of speed.
+inline constexpr int kMaxPolls = 600;
+
+// What a child shows on a descriptor the test reads (a pipe, or the master
+// side of a terminal), gathered as it arrives. The descriptor stays its
+// owner's; -1 reads nothing.
+class ShownText {
+ public:
+  void ReadFrom(int fd) { fd_ = fd; }
+  // Reads what arrives within one short poll; false when nothing did.
+  bool ReadSome();
+  bool Shows(std::string_view text) const {
+    return text_.find(text) != std::string::npos;
+  }
+  // Reads until the text is shown; false when it never was.
+  bool WaitToShow(std::string_view text);
+  const std::string& Text() const { return text_; }
+
+ private:
+  int fd_ = -1;
+  std::string text_;
+};
 
 }  // namespace vasko::e2e
 

@@ -1,7 +1,6 @@
 // vasko on a real terminal: a pseudo-terminal stands in for the operator's
 // console, so the key wait runs exactly as it does for a person at it.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -20,12 +19,7 @@
 namespace vasko {
 namespace {
 
-// A safety net against a hung child, not a measure of speed.
-constexpr int kPollMilliseconds = 100;
-constexpr int kMaxPolls = 600;
-
-constexpr const char* kKeyPrompt =
-    "Hit Any key to continue (^C to Terminate) ...";
+using e2e::kKeyPrompt;
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -38,6 +32,7 @@ class TerminalRun : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    shown_.ReadFrom(master_);
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -63,21 +58,10 @@ class TerminalRun : public testing::Test {
   // its first key wait, the terminal in key mode.
   void StartToTheFirstKeyWait() {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_;
+    ASSERT_TRUE(WaitToShow("Enter Source Filename: ")) << shown_.Text();
     ASSERT_NO_FATAL_FAILURE(Type("test\r"));
-    ASSERT_TRUE(WaitToShow(kKeyPrompt)) << shown_;
+    ASSERT_TRUE(WaitToShow(kKeyPrompt)) << shown_.Text();
     ASSERT_TRUE(WaitForKeyMode()) << "the key wait took no key mode";
-  }
-
-  // Reads what the terminal shows; false when nothing arrived.
-  bool ReadSome() {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, kPollMilliseconds) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    shown_.append(buffer, static_cast<std::size_t>(n));
-    return true;
   }
 
   void Type(std::string_view keys) {
@@ -85,31 +69,24 @@ class TerminalRun : public testing::Test {
               static_cast<ssize_t>(keys.size()));
   }
 
-  bool Shows(std::string_view text) const {
-    return shown_.find(text) != std::string::npos;
-  }
-
-  // Reads until the text is shown; false when it never was.
-  bool WaitToShow(std::string_view text) {
-    for (int polls = 0; !Shows(text) && polls < kMaxPolls; ++polls) ReadSome();
-    return Shows(text);
-  }
+  bool Shows(std::string_view text) const { return shown_.Shows(text); }
+  bool WaitToShow(std::string_view text) { return shown_.WaitToShow(text); }
 
   // Waits until the program has put the terminal into its key mode, so that
   // a key typed then reaches it as a key; false when it never did.
   bool WaitForKeyMode() {
     termios now{};
-    for (int polls = 0; polls < kMaxPolls; ++polls) {
+    for (int polls = 0; polls < e2e::kMaxPolls; ++polls) {
       if (tcgetattr(slave_, &now) != 0) return false;
       if (!SameSettings(now, before_)) return true;
-      ReadSome();
+      shown_.ReadSome();
     }
     return false;
   }
 
   // The exit status once the child has ended; -1 if it did not.
   int WaitForExit() {
-    return e2e::WaitWhileDraining(pid_, [this] { return ReadSome(); });
+    return e2e::WaitWhileDraining(pid_, [this] { return shown_.ReadSome(); });
   }
 
   TempDir folder_;
@@ -117,20 +94,20 @@ class TerminalRun : public testing::Test {
   int slave_ = -1;
   pid_t pid_ = -1;
   termios before_{};
-  std::string shown_;
+  e2e::ShownText shown_;
 };
 
 TEST_F(TerminalRun, ControlCAtTheFirstPromptStopsAndRestoresTheTerminal) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
   ASSERT_NO_FATAL_FAILURE(StartToTheFirstKeyWait());
   Type("\x03");
-  EXPECT_EQ(WaitForExit(), 2) << shown_;
-  EXPECT_TRUE(Shows("Assembly Terminated by Operator.")) << shown_;
+  EXPECT_EQ(WaitForExit(), 2) << shown_.Text();
+  EXPECT_TRUE(Shows("Assembly Terminated by Operator.")) << shown_.Text();
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_TRUE(SameSettings(after, before_));
   // Nothing of pass 2 ran.
-  EXPECT_FALSE(Shows("PASS 2")) << shown_;
+  EXPECT_FALSE(Shows("PASS 2")) << shown_.Text();
 }
 
 // Any other single key, without a line end, answers a wait; the key is not
@@ -139,14 +116,15 @@ TEST_F(TerminalRun, OtherKeysContinueUnechoedAndRestoreTheTerminal) {
   folder_.WriteFile("TEST.ASM", "\tFOO\n\tEND\n");
   ASSERT_NO_FATAL_FAILURE(StartToTheFirstKeyWait());
   Type("q");
-  ASSERT_TRUE(WaitToShow("PASS 2")) << shown_;
-  ASSERT_TRUE(WaitForKeyMode()) << shown_;
+  ASSERT_TRUE(WaitToShow("PASS 2")) << shown_.Text();
+  ASSERT_TRUE(WaitForKeyMode()) << shown_.Text();
   Type("z");
-  EXPECT_EQ(WaitForExit(), 1) << shown_;
+  EXPECT_EQ(WaitForExit(), 1) << shown_.Text();
   EXPECT_TRUE(Shows(std::string(kKeyPrompt) + "\r\n\tEND\r\nPASS 2\r\n"))
-      << shown_;
-  EXPECT_TRUE(Shows("No such op-code\r\n\tEND\r\nEnding S record.")) << shown_;
-  EXPECT_TRUE(Shows("--->       1 ASSEMBLY ERROR(S).")) << shown_;
+      << shown_.Text();
+  EXPECT_TRUE(Shows("No such op-code\r\n\tEND\r\nEnding S record."))
+      << shown_.Text();
+  EXPECT_TRUE(Shows("--->       1 ASSEMBLY ERROR(S).")) << shown_.Text();
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_TRUE(SameSettings(after, before_));
@@ -164,7 +142,7 @@ TEST_P(TerminalSignal, RestoresTheTerminalAndKeepsThePreviousOutputs) {
   folder_.WriteFile("TEST.S", "the S-records of an earlier run");
   ASSERT_NO_FATAL_FAILURE(StartToTheFirstKeyWait());
   kill(pid_, GetParam());
-  EXPECT_EQ(WaitForExit(), 128 + GetParam()) << shown_;
+  EXPECT_EQ(WaitForExit(), 128 + GetParam()) << shown_.Text();
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_TRUE(SameSettings(after, before_));

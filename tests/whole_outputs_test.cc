@@ -4,7 +4,6 @@
 // goes away changes neither the files nor the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,12 +22,8 @@
 namespace vasko {
 namespace {
 
-// A safety net against a hung child, not a measure of speed.
-constexpr int kPollMilliseconds = 100;
-constexpr int kMaxPolls = 600;
+using e2e::kKeyPrompt;
 
-constexpr const char* kKeyPrompt =
-    "Hit Any key to continue (^C to Terminate) ...";
 constexpr const char* kPreviousListing = "the listing of an earlier run";
 constexpr const char* kPreviousSrec = "the S-records of an earlier run";
 
@@ -79,6 +74,7 @@ class Child {
       close(output_);
       output_ = -1;
     }
+    shown_.ReadFrom(output_);
   }
   ~Child() {
     if (pid_ > 0) {
@@ -102,40 +98,21 @@ class Child {
   void Signal(int signal_number) { kill(pid_, signal_number); }
 
   // Reads until the text has been shown; false when it never was.
-  bool WaitToShow(std::string_view text) {
-    for (int polls = 0; !Shows(text) && polls < kMaxPolls; ++polls) {
-      ReadSome();
-    }
-    return Shows(text);
-  }
+  bool WaitToShow(std::string_view text) { return shown_.WaitToShow(text); }
 
   // The exit status once the child has ended (128 + n for a signal n); -1
   // if it did not end in time.
   int Wait() {
-    return e2e::WaitWhileDraining(pid_, [this] { return ReadSome(); });
+    return e2e::WaitWhileDraining(pid_, [this] { return shown_.ReadSome(); });
   }
 
-  const std::string& Shown() const { return shown_; }
+  const std::string& Shown() const { return shown_.Text(); }
 
  private:
-  bool Shows(std::string_view text) const {
-    return shown_.find(text) != std::string::npos;
-  }
-  bool ReadSome() {
-    if (output_ < 0) return false;
-    pollfd p{output_, POLLIN, 0};
-    if (poll(&p, 1, kPollMilliseconds) <= 0) return false;
-    char buffer[65536];
-    const ssize_t n = read(output_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    shown_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;
-  std::string shown_;
+  e2e::ShownText shown_;
 };
 
 // A program of many lines with an unknown opcode at the top, so that the
