@@ -75,8 +75,9 @@ class BufferedConsole : public Console {
   // A line ended by CR: an LF right behind it belongs to the same line end.
   bool skip_line_feed_ = false;
   // The bytes before next_ wait to be shown; end_ is the buffer's end.
-  std::array<char, kOutputBytes> output_{};
-  std::array<char, kInputBytes> input_{};
+  // Neither buffer is cleared: only what was stored in it is read.
+  std::array<char, kOutputBytes> output_;
+  std::array<char, kInputBytes> input_;
 };
 
 }  // namespace vasko

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,10 +225,12 @@ class BufferedInputFile final : public InputFile {
 class BufferedOutputFile final : public OutputFile {
  public:
   BufferedOutputFile(std::unique_ptr<RawFile> file, FileKind kind)
-      : file_(std::move(file)), kind_(kind), buffer_(kFileBufferBytes) {
+      : file_(std::move(file)),
+        kind_(kind),
+        buffer_(std::make_unique_for_overwrite<char[]>(kFileBufferBytes)) {
     static_assert(kFileBufferBytes >= kMaxReserve);
-    next_ = buffer_.data();
-    end_ = buffer_.data() + buffer_.size();
+    next_ = buffer_.get();
+    end_ = buffer_.get() + kFileBufferBytes;
   }
   ~BufferedOutputFile() override {
     if (file_ != nullptr && !closed_ && file_->Direct()) FlushBuffer();
@@ -246,7 +249,7 @@ class BufferedOutputFile final : public OutputFile {
     const auto* bytes = static_cast<const char*>(data);
     if (count > static_cast<std::size_t>(end_ - next_)) {
       FlushBuffer();
-      if (count > buffer_.size()) {
+      if (count > kFileBufferBytes) {
         if (!failed_ && !file_->WriteAll(bytes, count)) Fail();
         return;
       }
@@ -294,16 +297,17 @@ class BufferedOutputFile final : public OutputFile {
 
   void FlushBuffer() {
     if (next_ == nullptr) return;
-    const auto used = static_cast<std::size_t>(next_ - buffer_.data());
+    const auto used = static_cast<std::size_t>(next_ - buffer_.get());
     if (used == 0) return;
-    if (!failed_ && !file_->WriteAll(buffer_.data(), used)) Fail();
-    next_ = buffer_.data();
+    if (!failed_ && !file_->WriteAll(buffer_.get(), used)) Fail();
+    next_ = buffer_.get();
   }
 
   std::unique_ptr<RawFile> file_;  // nullptr once committed or discarded
   FileKind kind_;
-  // A fixed block; the bytes before next_ wait, end_ is its end.
-  std::vector<char> buffer_;
+  // A fixed block; the bytes before next_ wait, end_ is its end. It is not
+  // cleared: only what was written is ever read from it.
+  std::unique_ptr<char[]> buffer_;
   bool closed_ = false;
   bool failed_ = false;  // a write, the close or the commit failed
   std::string reason_;   // the system's words for that failure
