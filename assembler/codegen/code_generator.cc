@@ -193,16 +193,21 @@ void CodeGenerator::RefuseOperationAlone(const LabelText& label) {
   }
 }
 
-inline bool CodeGenerator::LookUp(const PackedMnemonic& opcode) {
+inline CodeGenerator::Operation CodeGenerator::FindOperation(
+    const PackedMnemonic& opcode) {
   const std::size_t position = opcodes_.FindOpcode(opcode);
-  if (position == OpcodeTable::kNotFound) {
-    ReportNoSuchOpcode();
-    return false;
+  std::uint8_t use = uses_[position];
+  if (use < kFirstFamily) {
+    // A miss, an entry met for the first time, or one that bears a
+    // pseudo-operation's name.
+    if (use == kUnseen && position != OpcodeTable::kNotFound) {
+      use = FirstUse(position);
+    }
+    if (use < kFirstFamily) return {FindPseudoOperation(opcode), false};
   }
   state_.OpWord = opcodes_.Entry(position).BaseWord;
-  const std::optional<Family> family = families_[position];
-  state_.FormFamily = family ? *family : FirstFamily(position);
-  return true;
+  state_.FormFamily = static_cast<Family>(use - kFirstFamily);
+  return {nullptr, true};
 }
 
 void CodeGenerator::ReportNoSuchOpcode() {
@@ -211,12 +216,19 @@ void CodeGenerator::ReportNoSuchOpcode() {
 
 // Each entry's family is worked out from its flags once, at its first line,
 // not on every line: about 3% of a run's instructions.
-Family CodeGenerator::FirstFamily(std::size_t position) {
+std::uint8_t CodeGenerator::FirstUse(std::size_t position) {
   const OpcodeRecord& entry = opcodes_.Entry(position);
-  const Family family =
-      FamilyOf(entry.BaseWord, entry.FormatFlags, entry.OperandFlags);
-  families_[position] = family;
-  return family;
+  const PackedMnemonic name = PackMnemonic(
+      std::string_view(entry.Mnemonic.data(), entry.Mnemonic.size()));
+  const std::uint8_t use =
+      FindPseudoOperation(name) != nullptr
+          ? kPseudoName
+          : static_cast<std::uint8_t>(
+                kFirstFamily +
+                static_cast<std::uint8_t>(FamilyOf(
+                    entry.BaseWord, entry.FormatFlags, entry.OperandFlags)));
+  uses_[position] = use;
+  return use;
 }
 
 void CodeGenerator::Classify(const SourceFields& fields) {
@@ -279,7 +291,8 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const PseudoOperation* const pseudo = FindPseudoOperation(fields.OpcodeKey);
+  const Operation operation = FindOperation(fields.OpcodeKey);
+  const PseudoOperation* const pseudo = operation.pseudo;
   // An instruction's label takes the address before its alignment. Only a
   // pseudo-operation's step reads "*" before the instruction's alignment.
   LongHex label_value = location_counter;
@@ -297,13 +310,13 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   }
   if (pseudo) return;
 
-  const bool known = LookUp(fields.OpcodeKey);
+  if (!operation.instruction) ReportNoSuchOpcode();
   AlignWord(location_counter);
   Publish(location_counter);
   Classify(fields);
   // An unknown mnemonic occupies nothing: the flags in the state belong to
   // another instruction.
-  if (!known) return;
+  if (!operation.instruction) return;
   ForceShortJump(state_, fields.Src);
   pass_.Advance = LongHex(LayoutInstruction(state_).Length());
 }
@@ -423,7 +436,8 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   const OpcodeField opcode = ReadOpcode(fields);
   state_.OpSize = opcode.size;
-  const PseudoOperation* const pseudo = FindPseudoOperation(fields.OpcodeKey);
+  const Operation operation = FindOperation(fields.OpcodeKey);
+  const PseudoOperation* const pseudo = operation.pseudo;
   if (pseudo) {
     Publish(location_counter);
     (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
@@ -445,9 +459,9 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
 
   AlignWord(location_counter);
   Publish(location_counter);
-  const bool known = LookUp(fields.OpcodeKey);
+  if (!operation.instruction) ReportNoSuchOpcode();
   Classify(fields);
-  if (!known) {
+  if (!operation.instruction) {
     // Listed with its address, no code, as pass 1 gave it no bytes.
     code.Shows = LineShows::kAddress;
     return;

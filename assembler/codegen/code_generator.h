@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "assembler/codegen/instruction_encoder.h"
 #include "assembler/codegen/instruction_layout.h"
@@ -95,10 +94,19 @@ class CodeGenerator {
   // suffix, is "No such op-code" (the line has no operation); any other is
   // left alone. Both passes report it, and the line stays empty.
   void RefuseOperationAlone(const LabelText& label);
-  // Looks the mnemonic up; false (nothing changed) when it is unknown. In
-  // line in both passes, its first-line work apart: about 1% of a run.
-  [[gnu::always_inline]] bool LookUp(const PackedMnemonic& opcode);
-  [[gnu::noinline]] Family FirstFamily(std::size_t position);
+  // The operation a line names: a pseudo-operation, or an instruction
+  // whose entry's words and family it sets in the state, or neither
+  // (nothing changed).
+  struct Operation {
+    const PseudoOperation* pseudo = nullptr;
+    bool instruction = false;
+  };
+  // The opcode table is asked first, the pseudo-operations only when it
+  // misses or its entry bears one's name (which wins): one probe for an
+  // instruction line rather than two, about 1% of a run's instructions. In
+  // line in both passes, its first-line work apart.
+  [[gnu::always_inline]] Operation FindOperation(const PackedMnemonic& opcode);
+  [[gnu::noinline]] std::uint8_t FirstUse(std::size_t position);
   // Out of line, so that a line that finds its mnemonic loads nothing for
   // the report: about 4 instructions a line.
   [[gnu::noinline]] void ReportNoSuchOpcode();
@@ -122,8 +130,16 @@ class CodeGenerator {
   PassState& pass_;
   ErrorSink& errors_;
   LineState state_;
-  // The family of each opcode entry met so far, by its position.
-  std::array<std::optional<Family>, kOpcodeCount> families_{};
+  // What each opcode entry met so far is, by its position: kUnseen, then
+  // kPseudoName when its name is a pseudo-operation's, else kFirstFamily
+  // plus its family. The slot after the entries, kNotFound's, stays
+  // kUnseen: a line that no entry holds takes the rare way with no test of
+  // its own.
+  static constexpr std::uint8_t kUnseen = 0;
+  static constexpr std::uint8_t kPseudoName = 1;
+  static constexpr std::uint8_t kFirstFamily = 2;
+  static_assert(OpcodeTable::kNotFound == kOpcodeCount);
+  std::array<std::uint8_t, kOpcodeCount + 1> uses_{};
   InstructionEncoder encoder_;
 
   struct UnresolvedValue {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@ using codegen_test::Assemble;
 using codegen_test::Expected;
 using codegen_test::Field;
 using codegen_test::LineResult;
+using codegen_test::TestOpcodeTable;
 using E = ErrorCode;
 
 TEST(CodegenAdvanceLocation, WrapsModulo32Bits) {
@@ -188,6 +191,33 @@ TEST(CodegenPassOne, UnknownMnemonic) {
   EXPECT_EQ(r[2].address, 8u);
   EXPECT_EQ(r[3].address, 8u);
   EXPECT_EQ(r[4].Text(), "0007");
+}
+
+// A table entry named like a pseudo-operation never makes its lines
+// instructions: the pseudo-operation wins, on every line, and the entries
+// around it stay instructions.
+TEST(CodegenPassOne, PseudoOperationNameInTheTableStaysThePseudoOperation) {
+  std::array<OpcodeRecord, kOpcodeCount> entries{};
+  for (std::size_t i = 0; i < kOpcodeCount; ++i) {
+    entries[i] = TestOpcodeTable().Entry(i);
+  }
+  // DIVS stands where DC sorts: the search still finds every name.
+  const std::size_t divs = TestOpcodeTable().FindOpcode(PackMnemonic("DIVS"));
+  ASSERT_NE(divs, OpcodeTable::kNotFound);
+  entries[divs].Mnemonic = {'D', 'C'};
+  OpcodeTable table;
+  table.InstallTable(entries);
+  ASSERT_NE(table.FindOpcode(PackMnemonic("DC")), OpcodeTable::kNotFound);
+  const auto r =
+      Assemble({" DC.W 5", " DIVU D1,D2", " DC.B 7", " DC.W 9"}, table);
+  for (const std::size_t i : {0, 2, 3}) {
+    EXPECT_TRUE(r[i].errors.empty()) << i;
+    EXPECT_EQ(r[i].pass1Advance, i == 2 ? 1u : 2u) << i;
+  }
+  EXPECT_EQ(r[0].Text(), "0005");
+  EXPECT_EQ(r[1].Text(), "84C1");
+  EXPECT_EQ(r[2].Text(), "07");
+  EXPECT_EQ(r[3].Text(), "0009");
 }
 
 TEST(CodegenPassTwo, EquListsValueWithoutAddress) {

@@ -98,7 +98,12 @@ const OpcodeTable& TestOpcodeTable() {
 }
 
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines) {
-  auto a = std::make_unique<Assembly>(TestOpcodeTable());
+  return Assemble(lines, TestOpcodeTable());
+}
+
+std::vector<LineResult> Assemble(const std::vector<std::string>& lines,
+                                 const OpcodeTable& table) {
+  auto a = std::make_unique<Assembly>(table);
   std::vector<LineResult> results(lines.size());
   SourceFields fields;
   a->pass.LocationCounter = LongHex();

@@ -53,6 +53,9 @@ const OpcodeTable& TestOpcodeTable();
 
 // Both passes over the lines; pass 2 starts at address 0 again.
 std::vector<LineResult> Assemble(const std::vector<std::string>& lines);
+// The same with another table.
+std::vector<LineResult> Assemble(const std::vector<std::string>& lines,
+                                 const OpcodeTable& table);
 
 // One instruction line (a blank is put before it) at address 1000.
 LineResult AssembleAt1000(std::string_view line);
