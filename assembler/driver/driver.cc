@@ -70,6 +70,10 @@ void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
   std::fill(name.begin() + static_cast<std::ptrdiff_t>(n), name.end(), '\0');
 }
 
+// The S-record writer reads as many characters of a line's digits as the
+// listing keeps.
+static_assert(kMaxLineDigits <= kListedDigitsRoom);
+
 bool IsEndLine(const SourceFields& fields) {
   return IsEndOpcode(fields.Opcode);
 }
@@ -207,8 +211,10 @@ class Driver {
     do {
       end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
       codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
-      listing_.ListLine(*list_file_, pass_.LocationCounter, code);
-      srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter, code);
+      const std::string_view digits =
+          listing_.ListLine(*list_file_, pass_.LocationCounter, code);
+      srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter,
+                                  code.Shows, digits);
       AdvanceLocation(pass_, pass_.LocationCounter);
     } while (!end_of_source && !IsEndLine(fields_));
   }

@@ -21,6 +21,7 @@ constexpr std::size_t kAddressField = 8;
 constexpr std::uint16_t kValueDigits = 8;
 constexpr std::uint16_t kMaxPartDigits = 8;
 constexpr std::size_t kMaxCodeDigits = 3 * kMaxPartDigits;
+static_assert(kMaxCodeDigits == kListedDigitsRoom);
 // The source text starts in column 31 unless the code runs past it.
 constexpr std::size_t kTextColumn = 30;
 constexpr std::size_t kPageIndent = 60;
@@ -66,8 +67,8 @@ void Listing::ListingTitle(OutputFile& file) {
   page_number_ = 1;
 }
 
-void Listing::ListLine(OutputFile& file, LongHex location_counter,
-                       const ObjectCode& code) {
+std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
+                                   const ObjectCode& code) {
   // The whole line is formed in the file's buffer, where it is written, not
   // built and copied: about 2% of a run's instructions.
   // Digits are stored eight at a time and blanks a run at a time; what lies
@@ -77,7 +78,9 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
                                 kLineBufferSize + kLineEnd.size();
   static_assert(kRoom <= OutputFile::kMaxReserve);
   char* const line = file.Reserve(kRoom);
-  char* p = line + kAddressField;
+  char* const code_start = line + kAddressField;
+  char* p = code_start;
+  std::size_t code_digits = 0;
   if (code.Shows == LineShows::kAddress) {
     PutHexDigits(line, location_counter, kAddressDigits);
     std::memcpy(line + kAddressDigits, kBlanks.data(),
@@ -86,12 +89,16 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
     if (code.Digits1 != 0) p += PutHexDigits(p, code.Code1, code.Digits1);
     if (code.Digits2 != 0) p += PutHexDigits(p, code.Code2, code.Digits2);
     if (code.Digits3 != 0) p += PutHexDigits(p, code.Code3, code.Digits3);
+    code_digits = static_cast<std::size_t>(p - code_start);
   } else {
     std::memcpy(line, kBlanks.data(), kAddressField);
     if (code.Shows == LineShows::kValue) {
       p += PutHexDigits(p, code.Value, kValueDigits);
     }
   }
+  // The digits are kept for the S-record writer, which takes them instead
+  // of forming them again.
+  std::memcpy(digits_.data(), code_start, digits_.size());
   // Fill to the text column; a code that runs past it is followed by the
   // text directly, which overwrites these blanks.
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
@@ -113,6 +120,7 @@ void Listing::ListLine(OutputFile& file, LongHex location_counter,
   p += kLineEnd.size();
   file.Advance(static_cast<std::size_t>(p - line));
   CountLine(file);
+  return {digits_.data(), code_digits};
 }
 
 void Listing::CountLine(OutputFile& file) {

@@ -4,6 +4,8 @@
 #ifndef VASKO_ASSEMBLER_LISTING_LISTING_H_
 #define VASKO_ASSEMBLER_LISTING_LISTING_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +19,8 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kLinesPerPage = 54;
+// The most digits of code a line shows: three parts of eight.
+inline constexpr std::size_t kListedDigitsRoom = 24;
 
 // The two title lines at the top of the first page.
 inline constexpr std::string_view kListingTitleLine =
@@ -33,8 +37,11 @@ class Listing {
   // The code by reference: a copy would be loaded whole right after code
   // generation stored it field by field, and wait for those stores (with
   // the S-record writer's copy, about 1% of a run's instructions).
-  void ListLine(OutputFile& file, LongHex location_counter,
-                const ObjectCode& code);
+  // Returns the code's digits as the line shows them (none for a line
+  // without an address), valid until the next ListLine; kListedDigitsRoom
+  // characters can be read from their start.
+  std::string_view ListLine(OutputFile& file, LongHex location_counter,
+                            const ObjectCode& code);
   // The error count of pass 2 after the last line; ends the page.
   void ErrorSummary(OutputFile& file, std::uint16_t error_count);
   // Ends the file's last page with a form feed.
@@ -46,6 +53,8 @@ class Listing {
 
   const SourceLine& line_;
   const SymbolTable& symbols_;
+  // The last line's digits and scratch after them.
+  std::array<char, kListedDigitsRoom> digits_{};
   std::uint16_t page_line_ = 1;
   std::uint16_t page_number_ = 1;
 };

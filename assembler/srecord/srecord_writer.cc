@@ -12,11 +12,9 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kEndRecord = "S804000000FB";
-constexpr std::uint16_t kMaxPartDigits = 8;
 constexpr std::uint32_t kBoundaryMask = kMaxRecordBytes - 1;  // 16-byte blocks
 constexpr std::uint16_t kHeaderOverhead = 3;  // count: address and checksum
 constexpr std::uint16_t kDataOverhead = 4;    // count: address and checksum
-constexpr int kWordBits = 32;
 constexpr int kDigitBits = 4;
 constexpr int kByteBits = 8;
 constexpr std::size_t kDataAddressBytes = 3;  // 24-bit addresses
@@ -27,11 +25,14 @@ constexpr std::size_t kMaxRecordText =
     kDataDigitsStart + 2 * (kMaxRecordBytes + 1) + kLineEnd.size();
 static_assert((kMaxRecordBytes & kBoundaryMask) == 0);
 static_assert(kMaxRecordText <= OutputFile::kMaxReserve);
-// A line that starts at a block's last byte, with four bytes stored past its
-// end, stays in the block's two halves.
-constexpr std::size_t kMaxLineBytes = 3 * kMaxPartDigits / 2;
-static_assert(kBoundaryMask + kMaxLineBytes + sizeof(std::uint32_t) <=
-              2 * kMaxRecordBytes);
+// The digits of a block of bytes.
+constexpr std::size_t kBlockDigits = 2 * kMaxRecordBytes;
+// A line that starts at a block's last byte, with all of its digits read
+// and the zero after them, stays in the block's two halves, as does a
+// record's copy of a block's digits, which its text has room for.
+static_assert(2 * kBoundaryMask + kMaxLineDigits + 1 <= 2 * kBlockDigits);
+static_assert(2 * kBoundaryMask + kBlockDigits <= 2 * kBlockDigits);
+static_assert(kDataDigitsStart + kBlockDigits <= kMaxRecordText);
 
 // The header record's text, formed in one piece.
 class RecordText {
@@ -52,60 +53,55 @@ class RecordText {
   std::size_t size_ = 0;
 };
 
-// 0xFF for each of the first n bytes from kFirstBytes[16 - n], 0 after them.
-constexpr std::array<std::uint8_t, 2 * kMaxRecordBytes> kFirstBytes = [] {
-  std::array<std::uint8_t, 2 * kMaxRecordBytes> bytes{};
-  for (std::size_t i = 0; i < kMaxRecordBytes; ++i) bytes[i] = 0xFF;
-  return bytes;
+// 0xFF for each of the first n characters from kFirstChars[32 - n], 0 after
+// them.
+constexpr std::array<std::uint8_t, 2 * kBlockDigits> kFirstChars = [] {
+  std::array<std::uint8_t, 2 * kBlockDigits> chars{};
+  for (std::size_t i = 0; i < kBlockDigits; ++i) chars[i] = 0xFF;
+  return chars;
 }();
 
-// The sum of the first count (at most 16) bytes at data, modulo 256, from
-// sixteen bytes read at once and their 16-bit lanes added.
-std::uint8_t ByteSum(const std::uint8_t* data, std::uint32_t count) {
+// The sum modulo 256 of the first count (at most 16) bytes whose digits
+// start at digits, from their 32 characters read at once: a digit's value is
+// its low four bits, and nine more for 'A' to 'F', which alone have bit 6.
+std::uint8_t ByteSum(const char* digits, std::uint32_t count) {
+  constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Fu;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr int kLetterBit = 6;
+  constexpr std::uint64_t kLetterValue = 9;
   constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFu;
   constexpr std::uint64_t kLanes = 0x0001000100010001u;
   constexpr int kTopLaneShift = 48;
-  std::array<std::uint64_t, 2> words;
-  std::array<std::uint64_t, 2> masks;
-  std::memcpy(words.data(), data, sizeof words);
-  std::memcpy(masks.data(), &kFirstBytes[kMaxRecordBytes - count],
-              sizeof masks);
-  std::uint64_t lanes = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::uint64_t kept = words[i] & masks[i];
-    lanes += (kept & kLowBytes) + ((kept >> kByteBits) & kLowBytes);
+  const std::uint8_t* const mask = &kFirstChars[kBlockDigits - 2 * count];
+  // Each byte the sum of four characters' low bits, and their count of
+  // letters.
+  std::uint64_t low_bits = 0;
+  std::uint64_t letters = 0;
+  for (std::size_t i = 0; i < kBlockDigits; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::uint64_t kept;
+    std::memcpy(&word, digits + i, sizeof word);
+    std::memcpy(&kept, mask + i, sizeof kept);
+    kept &= word;
+    low_bits += kept & kLowNibbles;
+    letters += (kept >> kLetterBit) & kOnes;
   }
+  // Each byte the sum of four digits, at most 60.
+  const std::uint64_t values = low_bits + kLetterValue * letters;
+  // A byte's high digit comes first in memory: in the low byte of a 16-bit
+  // lane on a little-endian machine.
+  constexpr int kHighShift = std::endian::native == std::endian::little ? 0 : 8;
+  const std::uint64_t high = (values >> kHighShift) & kLowBytes;
+  const std::uint64_t low = (values >> (kByteBits - kHighShift)) & kLowBytes;
   // Each lane is at most 4 * 255, so the top lane of the product is the sum
   // of the four without a carry.
+  const std::uint64_t lanes = (high << kDigitBits) + low;
   return static_cast<std::uint8_t>((lanes * kLanes) >> kTopLaneShift);
 }
 
 // The ones' complement of the low byte of the sum.
 constexpr std::uint8_t Checksum(std::uint8_t sum) {
   return static_cast<std::uint8_t>(0xFF - sum);
-}
-
-// The word whose bytes lie in memory most significant first: one store
-// instead of four.
-constexpr std::uint32_t InMemoryOrder(std::uint32_t v) {
-  if constexpr (std::endian::native == std::endian::big) return v;
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-// Stores the bytes of the digits low digits of value (at most eight) at
-// at, most significant first, and returns the end of them. Four bytes are
-// always stored: those past the end are scratch. An odd count, which code
-// generation never hands over, takes a zero low digit at the end.
-std::uint8_t* PutCodeBytes(std::uint8_t* at, LongHex value,
-                           std::uint16_t digits) {
-  const unsigned count = std::min(digits, kMaxPartDigits);
-  // The digits moved to the top of the word; the shift by 32 of count 0 is
-  // done in 64 bits.
-  const auto left = static_cast<std::uint32_t>(
-      std::uint64_t{value.Value()} << (kWordBits - kDigitBits * count));
-  const std::uint32_t in_order = InMemoryOrder(left);
-  std::memcpy(at, &in_order, sizeof in_order);
-  return at + (count + 1) / 2;
 }
 
 }  // namespace
@@ -146,13 +142,10 @@ void SRecordWriter::WriteDataRecord(OutputFile& file, std::uint32_t count) {
   PutHexPair(text + 4, high);
   PutHexPair(text + 6, middle);
   PutHexPair(text + 8, low);
-  const std::uint8_t* const data = &block_bytes_[address & kBoundaryMask];
-  // All sixteen pairs are formed, those past the count as scratch, and the
-  // checksum taken sixteen bytes at once: about 0.4% of a run's instructions
-  // and one mispredicted branch in 25.
-  for (std::uint32_t i = 0; i < kMaxRecordBytes; ++i) {
-    PutHexPair(text + kDataDigitsStart + 2 * i, data[i]);
-  }
+  const char* const data = &block_digits_[2 * (address & kBoundaryMask)];
+  // All 32 digits are copied, those past the count as scratch, and the
+  // checksum taken from them at once.
+  std::memcpy(text + kDataDigitsStart, data, kBlockDigits);
   const auto sum = static_cast<std::uint8_t>(count_byte + high + middle + low +
                                              ByteSum(data, count));
   char* const digits = text + kDataDigitsStart + 2 * count;
@@ -162,11 +155,12 @@ void SRecordWriter::WriteDataRecord(OutputFile& file, std::uint32_t count) {
   record_address_ = LongHex(address + count);
 }
 
-// Bytes kept as bytes, their digits formed once in the file's room when the
-// record goes out: about 3.5% of a run's instructions.
+// The digits are the listing's, copied in one piece, not formed again from
+// the code: about 1% of a run's instructions.
 void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
-                                      const ObjectCode& code) {
-  if (code.Shows != LineShows::kAddress) return;
+                                      LineShows shows,
+                                      std::string_view digits) {
+  if (shows != LineShows::kAddress) return;
   if (line_address != next_address_) {
     const std::uint32_t pending =
         next_address_.Value() - record_address_.Value();
@@ -174,20 +168,19 @@ void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
     record_address_ = line_address;
     next_address_ = line_address;
   }
-  // Most lines have one or two parts: an empty one is not stored.
   const std::uint32_t offset = next_address_.Value() & kBoundaryMask;
-  std::uint8_t* const start = &block_bytes_[offset];
-  std::uint8_t* at = PutCodeBytes(start, code.Code1, code.Digits1);
-  if (code.Digits2 != 0) at = PutCodeBytes(at, code.Code2, code.Digits2);
-  if (code.Digits3 != 0) at = PutCodeBytes(at, code.Code3, code.Digits3);
-  const auto added = static_cast<std::uint32_t>(at - start);
+  char* const at = &block_digits_[2 * offset];
+  std::memcpy(at, digits.data(), kMaxLineDigits);
+  // The low digit of an odd last one; after an even count, scratch that the
+  // next line overwrites.
+  at[digits.size()] = '0';
+  const auto added = static_cast<std::uint32_t>((digits.size() + 1) / 2);
   next_address_ = LongHex(next_address_.Value() + added);
   if (offset + added >= kMaxRecordBytes) {
-    // The block is full: its record goes out, the bytes past it move down.
+    // The block is full: its record goes out, the digits past it move down.
     WriteDataRecord(
         file, kMaxRecordBytes - (record_address_.Value() & kBoundaryMask));
-    std::memcpy(&block_bytes_[0], &block_bytes_[kMaxRecordBytes],
-                kMaxRecordBytes);
+    std::memcpy(&block_digits_[0], &block_digits_[kBlockDigits], kBlockDigits);
   }
 }
 

@@ -5,6 +5,7 @@
 #define VASKO_ASSEMBLER_SRECORD_SRECORD_WRITER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,15 +16,22 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kMaxRecordBytes = 16;
+// The most digits of code one line has; AddLineToSRecords reads this many
+// characters from the start of a line's digits, however few of them count.
+inline constexpr std::size_t kMaxLineDigits = 24;
 
 class SRecordWriter {
  public:
   // source_name is the shown source file name; it ends at its first zero
   // character or after kFileNameLength characters.
   void StartSRecordFile(OutputFile& file, std::string_view source_name);
-  // Lines without an address are ignored.
+  // digits are the line's code as the listing shows it, two hexadecimal
+  // digits a byte (an odd last one takes a zero low digit), at most
+  // kMaxLineDigits of them: the data digits of the records are the same
+  // characters, so they are formed once for both files. Lines without an
+  // address are ignored.
   void AddLineToSRecords(OutputFile& file, LongHex line_address,
-                         const ObjectCode& code);
+                         LineShows shows, std::string_view digits);
   void FinishSRecordFile(OutputFile& file);
 
  private:
@@ -34,9 +42,10 @@ class SRecordWriter {
   // which never cross a 16-byte boundary between lines.
   LongHex record_address_;
   LongHex next_address_;
-  // The bytes of the pending record's 16-byte block, at their offset in the
-  // block; a line's bytes past the block's end wait in the second half.
-  std::array<std::uint8_t, 2 * kMaxRecordBytes> block_bytes_{};
+  // The digits of the pending record's 16-byte block, a byte's two at twice
+  // its offset in the block; a line's digits past the block's end wait in
+  // the second half.
+  std::array<char, 2 * 2 * kMaxRecordBytes> block_digits_{};
 };
 
 }  // namespace vasko

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assembler/codegen/object_code_builder.h"
@@ -18,6 +21,30 @@ namespace {
 
 // A comment, EQU or ORG line: no address, whatever its code fields hold.
 ObjectCode NoAddress() { return WithoutAddress(ObjectCodeOf(0x4E71, 4)); }
+
+// A line's code as the listing hands it over: the count (at most eight) of
+// low digits of each part, in room for all the digits a line may have.
+class Digits {
+ public:
+  explicit Digits(const ObjectCode& code) {
+    for (const auto& [value, count] : {std::pair{code.Code1, code.Digits1},
+                                       std::pair{code.Code2, code.Digits2},
+                                       std::pair{code.Code3, code.Digits3}}) {
+      size_ += PutHexDigits(&text_[size_], value, count);
+    }
+  }
+  std::string_view View() const { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, kMaxLineDigits + kLongHexCells> text_{};
+  std::size_t size_ = 0;
+};
+
+void AddLine(SRecordWriter& writer, OutputFile& file, std::uint32_t address,
+             const ObjectCode& code) {
+  writer.AddLineToSRecords(file, LongHex(address), code.Shows,
+                           Digits(code).View());
+}
 
 constexpr char kTestHeader[] = "S00B0000544553542E41534DA5\r\n";
 constexpr char kEnd[] = "S804000000FB\r\n\r\n\x1A";
@@ -39,7 +66,7 @@ void ExpectSrecInfoAccepts(const std::string& bytes) {
 class SRecordWriterTest : public ::testing::Test {
  protected:
   void Line(std::uint32_t address, ObjectCode code) {
-    writer_.AddLineToSRecords(file_, LongHex(address), code);
+    AddLine(writer_, file_, address, code);
   }
   const std::string& Finish() {
     writer_.FinishSRecordFile(file_);
@@ -186,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-// The records of a byte stream, made byte by byte: a record ends at a
+// The records of a byte stream, made byte by byte from each line's digits
+// (two a byte, an odd last one with a zero low digit): a record ends at a
 // 16-byte boundary, before a code line whose address is not the next one,
 // and at the end.
 class RecordModel {
@@ -201,13 +229,11 @@ class RecordModel {
         {code.Code2, code.Digits2},
         {code.Code3, code.Digits3}};
     for (const auto& [value, count] : parts) {
-      std::string part;
       for (int k = std::min<int>(count, 8) - 1; k >= 0; --k) {
-        part += "0123456789ABCDEF"[(value.Value() >> (4 * k)) & 0xF];
+        digits += "0123456789ABCDEF"[(value.Value() >> (4 * k)) & 0xF];
       }
-      if (part.size() % 2 != 0) part += '0';
-      digits += part;
     }
+    if (digits.size() % 2 != 0) digits += '0';
     for (std::size_t i = 0; i < digits.size(); i += 2) {
       if (bytes_.empty()) start_ = next_;
       bytes_.push_back(static_cast<std::uint8_t>(
@@ -275,7 +301,9 @@ std::vector<std::pair<std::uint32_t, ObjectCode>> GeneratedLines(
     if (kind == 3) code = WithoutAddress(code);
     lines.push_back({address, code});
     if (code.Shows == LineShows::kAddress) {
-      for (const int d : {d1, d2, d3}) address += (std::min(d, 8) + 1) / 2;
+      int digit_count = 0;
+      for (const int d : {d1, d2, d3}) digit_count += std::min(d, 8);
+      address += static_cast<std::uint32_t>(digit_count + 1) / 2;
     }
   }
   return lines;
@@ -288,7 +316,7 @@ TEST(SRecordWriterGeneratedTest, RecordsMatchTheByteByByteModel) {
     RecordModel model;
     writer.StartSRecordFile(file, "TEST.ASM");
     for (const auto& [address, code] : GeneratedLines(program, 2000)) {
-      writer.AddLineToSRecords(file, LongHex(address), code);
+      AddLine(writer, file, address, code);
       model.Line(address, code);
     }
     writer.FinishSRecordFile(file);
@@ -319,8 +347,8 @@ RecordFiles WrittenBothWays(
   on_disk.StartSRecordFile(*disk, source_name);
   in_memory.StartSRecordFile(memory, source_name);
   for (const auto& [address, code] : lines) {
-    on_disk.AddLineToSRecords(*disk, LongHex(address), code);
-    in_memory.AddLineToSRecords(memory, LongHex(address), code);
+    AddLine(on_disk, *disk, address, code);
+    AddLine(in_memory, memory, address, code);
   }
   on_disk.FinishSRecordFile(*disk);
   in_memory.FinishSRecordFile(memory);
@@ -375,9 +403,8 @@ TEST_F(SRecordWriterTest, StartResetsThePendingState) {
   // A second run on the same writer starts from nothing.
   MemoryOutputFile first{FileKind::kText};
   writer_.StartSRecordFile(first, "TEST.ASM");
-  writer_.AddLineToSRecords(first, LongHex(0x100C),
-                            ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
-  writer_.AddLineToSRecords(first, LongHex(0x1012), ObjectCodeOf(0x4E71, 4));
+  AddLine(writer_, first, 0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
+  AddLine(writer_, first, 0x1012, ObjectCodeOf(0x4E71, 4));
   writer_.StartSRecordFile(file_, "TEST.ASM");
   Line(0x1014, ObjectCodeOf(0x4E75, 4));
   EXPECT_EQ(Finish(), File({"S2060010144E7512"}));
