@@ -231,7 +231,7 @@ std::uint8_t CodeGenerator::FirstUse(std::size_t position) {
   return use;
 }
 
-void CodeGenerator::Classify(const SourceFields& fields) {
+inline void CodeGenerator::Classify(const SourceFields& fields) {
   state_.Src.column = line_.SrcColumn;
   state_.Dst.column = line_.DstColumn;
   classifier_.ClassifyOperand(fields.SrcOperand, fields.Src, state_.Src);

@@ -110,7 +110,9 @@ class CodeGenerator {
   // Out of line, so that a line that finds its mnemonic loads nothing for
   // the report: about 4 instructions a line.
   [[gnu::noinline]] void ReportNoSuchOpcode();
-  void Classify(const SourceFields& fields);
+  // In line in both passes: a call of its own costs about 15 instructions a
+  // line.
+  [[gnu::always_inline]] void Classify(const SourceFields& fields);
   LongHex Evaluate(const OperandText& text);
   // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the
   // value of one that met an undefined symbol, and pass 2 holds that line to

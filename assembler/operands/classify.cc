@@ -22,19 +22,11 @@ constexpr std::size_t kPlainRegisterPart = 4;
 
 constexpr bool IsRegisterDigit(char c) { return c >= '0' && c <= '7'; }
 
-// A field's first characters, the first lowest, with those at and past its
-// length cleared: a register name that is the whole field packs to the same
-// word as the name itself, and a field of any other length than a name's
-// packs to 0.
-constexpr std::array<std::uint32_t, kOperandLength + 1> kPackedNameMasks = [] {
-  std::array<std::uint32_t, kOperandLength + 1> masks{};
-  masks[2] = 0xFFFF;
-  masks[3] = 0xFFFFFF;
-  return masks;
-}();
-
-// text holds at least four characters; length is at most kOperandLength.
-constexpr std::uint32_t PackName(const char* text, std::size_t length) {
+// A field's first four characters, the first lowest. The field is zero from
+// its end on, so a register name that is the whole field packs to the same
+// word as the name itself, an empty field packs to 0, and any other field to
+// a word that is neither.
+constexpr std::uint32_t PackName(const char* text) {
   std::uint32_t packed = 0;
   if (!std::is_constant_evaluated() &&
       std::endian::native == std::endian::little) {
@@ -44,13 +36,16 @@ constexpr std::uint32_t PackName(const char* text, std::size_t length) {
       packed |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
   }
-  return packed & kPackedNameMasks[length];
+  return packed;
 }
 
 // The operands that are a register name alone: D0-D7, A0-A7, SP, SR, CCR and
-// USP, by a perfect hash of the packed field. One multiply and one compare
-// instead of a chain of character tests, about 2% of a run's instructions.
-// The factor is one under which the twenty names take twenty of 32 slots.
+// USP, and the empty field, by a perfect hash of the packed field. One
+// multiply and one compare instead of a chain of character tests, about 2%
+// of a run's instructions; the empty field among them, and the field read
+// without a mask for its length, about 16 a line. The factor is one under
+// which the twenty names take twenty of 32 slots, none of them slot 0, which
+// every multiple of 0 takes.
 struct RegisterSlot {
   std::uint32_t name;
   OperandMode mode;
@@ -58,10 +53,10 @@ struct RegisterSlot {
   bool numbered;  // the mode carries reg
 };
 
-constexpr std::uint32_t kRegisterHashFactor = 0xF0DFB4A5u;
+constexpr std::uint32_t kRegisterHashFactor = 0x1D5FFDEDu;
 constexpr int kRegisterSlotBits = 5;
 constexpr std::size_t kRegisterSlots = std::size_t{1} << kRegisterSlotBits;
-// No field packs to it: its top byte is past any name's length.
+// No field of which a slot could hold the name packs to it.
 constexpr std::uint32_t kNoRegisterName = 0xFFFFFFFFu;
 
 constexpr std::size_t RegisterSlotOf(std::uint32_t name) {
@@ -77,7 +72,7 @@ constexpr auto kRegisterNames = [] {
                       bool numbered) {
     char padded[sizeof(std::uint32_t)] = {};
     std::copy(name.begin(), name.end(), padded);
-    const std::uint32_t packed = PackName(padded, name.size());
+    const std::uint32_t packed = PackName(padded);
     RegisterSlot& slot = slots[RegisterSlotOf(packed)];
     if (slot.name != kNoRegisterName) throw "two register names share a slot";
     slot = {packed, mode, reg, numbered};
@@ -93,6 +88,7 @@ constexpr auto kRegisterNames = [] {
   add("SR", OperandMode::kStatusReg, 0, false);
   add("CCR", OperandMode::kCondCodeReg, 0, false);
   add("USP", OperandMode::kUserStackPtr, 0, false);
+  add("", OperandMode::kNoOperand, 0, false);
   return slots;
 }();
 
@@ -338,21 +334,19 @@ void OperandClassifier::ClassifyOperand(const OperandText& text,
                                         const FieldShape& shape,
                                         OperandInfo& op) {
   op.index_kind = kIndexNone;
-  const std::uint32_t name = PackName(text.data(), shape.length);
+  const std::uint32_t name = PackName(text.data());
   const RegisterSlot& slot = kRegisterNames[RegisterSlotOf(name)];
   if (slot.name == name) {
     op.mode = slot.mode;
     if (slot.numbered) op.reg = slot.reg;
     return;
   }
-  op.mode = OperandMode::kNoOperand;
-  if (shape.length == 0) return;
   ClassifyOther(std::string_view(text.data(), shape.length), shape, op);
 }
 
 // Kept out of line, so that a register name or an empty field is settled
 // without saving the registers the steps use, where the fields are
-// classified: about 2% of a run's instructions.
+// classified: about 2% of a run's instructions. Every step sets op's mode.
 [[gnu::noinline]] void OperandClassifier::ClassifyOther(std::string_view text,
                                                         const FieldShape& shape,
                                                         OperandInfo& op) {

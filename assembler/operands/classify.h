@@ -32,13 +32,14 @@ class OperandClassifier {
   // at most 20 characters are read, and it is not changed.
   void ClassifyOperand(std::string_view text, OperandInfo& op);
   // An operand field as split, with what the split saw of it (its length at
-  // most kOperandLength): the text is not measured again.
+  // most kOperandLength): the text is not measured again, and is zero from
+  // its end to the end of the array, as the split leaves it.
   void ClassifyOperand(const OperandText& text, const FieldShape& shape,
                        OperandInfo& op);
 
  private:
   // Any operand but an empty field or a register name; text is shape.length
-  // characters long.
+  // characters long. Sets op's mode.
   void ClassifyOther(std::string_view text, const FieldShape& shape,
                      OperandInfo& op);
   Evaluator& evaluator_;

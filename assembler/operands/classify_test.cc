@@ -287,36 +287,36 @@ TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
   EXPECT_TRUE(sink_.reports.empty());
 }
 
-TEST_F(ClassifyTest, ASplitFieldIsReadOnlyUpToItsShapesLength) {
-  // The field's array holds more characters after the length the split
-  // gave; a register name is the whole field or none.
+TEST_F(ClassifyTest, ARegisterNameIsTheWholeSplitFieldOrNone) {
+  // Fields as the split leaves them, zero from their end: a field that
+  // begins or ends like a name, or is one character off, is none.
   const struct {
     std::string_view field;
-    std::size_t length;
     OperandMode mode;
     std::uint16_t reg;
   } cases[] = {
-      {"D3XY", 2, M::kDataReg, 3},
-      {"A7.W", 2, M::kAddrReg, 7},
-      {"SPXY", 2, M::kAddrReg, 7},
-      {"SRXY", 2, M::kStatusReg, kKeptReg},
-      {"CCRX", 3, M::kCondCodeReg, kKeptReg},
-      {"USPX", 3, M::kUserStackPtr, kKeptReg},
-      {"(A2)+", 4, M::kAddrIndirect, 2},
-      {"D3XY", 3, M::kAbsLong, kKeptReg},
-      {"CCRX", 2, M::kAbsLong, kKeptReg},
-      {"D3XY", 1, M::kAbsLong, kKeptReg},
+      {"D3", M::kDataReg, 3},
+      {"SP", M::kAddrReg, 7},
+      {"CCR", M::kCondCodeReg, kKeptReg},
+      {"USP", M::kUserStackPtr, kKeptReg},
+      {"", M::kNoOperand, kKeptReg},
+      {"D3X", M::kAbsLong, kKeptReg},
+      {"CC", M::kAbsLong, kKeptReg},
+      {"CCRX", M::kAbsLong, kKeptReg},
+      {"USPX", M::kAbsLong, kKeptReg},
+      {"D", M::kAbsLong, kKeptReg},
+      {"SR.W", M::kAbsShort, kKeptReg},
+      {"(A2)", M::kAddrIndirect, 2},
   };
   for (const auto& c : cases) {
     OperandText field{};
     std::copy(c.field.begin(), c.field.end(), field.begin());
-    const FieldShape shape = MeasureShape(c.field.substr(0, c.length));
     OperandInfo op;
     op.column = kOperandColumn;
     op.reg = kKeptReg;
-    classifier_.ClassifyOperand(field, shape, op);
-    EXPECT_EQ(op.mode, c.mode) << c.field << " " << c.length;
-    EXPECT_EQ(op.reg, c.reg) << c.field << " " << c.length;
+    classifier_.ClassifyOperand(field, MeasureShape(c.field), op);
+    EXPECT_EQ(op.mode, c.mode) << c.field;
+    EXPECT_EQ(op.reg, c.reg) << c.field;
   }
 }
 
