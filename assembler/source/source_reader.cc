@@ -155,13 +155,6 @@ std::uint64_t LoadWord(const char* from) {
   return word;
 }
 
-// The flags of the characters that end a label or an opcode: the line end,
-// a blank, a tab. The first flag is exact (see ZeroByteFlags).
-constexpr std::uint64_t FieldEndFlags(std::uint64_t word) {
-  return ZeroByteFlags(word) | ZeroByteFlags(word ^ EveryByte(' ')) |
-         ZeroByteFlags(word ^ EveryByte('\t'));
-}
-
 // UpperCase on each character of a word: the bytes from 'a' to 'z' (seven
 // low bits in range, the high bit clear) lose their 0x20.
 constexpr std::uint64_t UpperWord(std::uint64_t word) {
@@ -174,34 +167,70 @@ constexpr std::uint64_t UpperWord(std::uint64_t word) {
 }
 #endif
 
+// The characters that one scan step of the split sees.
+#if defined(__SSE2__)
+constexpr std::size_t kScanChars = sizeof(__m128i);
+#else
+constexpr std::size_t kScanChars = kWordChars;
+#endif
+static_assert(kMaxLineLength + kScanChars <= kLineBufferSize);
+
+#if !defined(__SSE2__)
+// The high bit of each byte of word that is a blank or a tab, exactly (see
+// ZeroByteFlags for the flags that may run on).
+constexpr std::uint64_t BlankFlags(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = EveryByte(0x7F);
+  auto zeros = [](std::uint64_t w) {
+    return ~(((w & kLow7) + kLow7) | w) & EveryByte(static_cast<char>(0x80));
+  };
+  return zeros(word ^ EveryByte(' ')) | zeros(word ^ EveryByte('\t'));
+}
+
+// The first byte at or after from_byte that is no blank, kWordChars when
+// blanks fill the rest of the word.
+constexpr std::size_t FirstNonBlank(std::uint64_t blank_flags,
+                                    std::size_t from_byte) {
+  const std::uint64_t others = ~blank_flags &
+                               EveryByte(static_cast<char>(0x80)) &
+                               ~kFirstCharsMasks[from_byte];
+  return others == 0 ? kWordChars : FirstFlaggedByte(others);
+}
+#endif
+
 // A label or an opcode as its first eight characters show it: upper-cased
-// up to the first field end (zeros behind), its length, and where its first
-// "." is (the length without one).
+// up to the first field end (zeros behind), its length, where its first "."
+// is (the length without one), and where the blanks after it end within the
+// scan (kScanChars when they fill the rest of it).
 struct Identifier {
   std::uint64_t word;
   std::size_t length;
   std::size_t cut;
+  std::size_t next;
 };
 
 Identifier ScanIdentifier(const char* from) {
 #if defined(__SSE2__)
-  // The eight characters in the low lanes of an SSE2 register, whose zero
-  // high lanes end any field at the ninth; masks, not flags, find the end
-  // and the "." (about 3% of a run's instructions). Bit i is character i.
-  const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-  const __m128i ends =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_setzero_si128()),
-                                _mm_cmpeq_epi8(text, _mm_set1_epi8(' '))),
+  // Sixteen characters in an SSE2 register; masks, not flags, find the end
+  // and the "." (about 3% of a run's instructions), and the blanks after it
+  // (against a loop over them, about 0.6%). Bit i is character i.
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i blanks =
+      _mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')),
                    _mm_cmpeq_epi8(text, _mm_set1_epi8('\t')));
-  // The ninth bit is set already; set again, it shows the compiler that the
-  // mask is never zero (without it, 12 instructions more per line).
-  const auto end_bits = static_cast<unsigned>(_mm_movemask_epi8(ends)) |
-                        (1u << kIdentifierLength);
+  const auto blank_bits = static_cast<unsigned>(_mm_movemask_epi8(blanks));
+  // The ninth character ends it at the latest.
+  const auto end_bits = static_cast<unsigned>(_mm_movemask_epi8(
+                            _mm_cmpeq_epi8(text, _mm_setzero_si128()))) |
+                        blank_bits | (1u << kIdentifierLength);
   const auto dot_bits = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))));
   const auto n = static_cast<std::size_t>(std::countr_zero(end_bits));
   const auto cut =
       static_cast<std::size_t>(std::countr_zero(dot_bits | end_bits));
+  // The blanks after it end within the scan or at its end, whose bit is set
+  // already; set again, it shows the compiler that the mask is never zero.
+  const auto next = n + static_cast<std::size_t>(std::countr_zero(
+                            (~blank_bits >> n) | (1u << kScanChars)));
   // The bytes from 'a' to 'z' are those at most 'z' - 'a' above 'a'.
   const __m128i lower =
       _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(text, _mm_set1_epi8('a')),
@@ -211,16 +240,17 @@ Identifier ScanIdentifier(const char* from) {
       _mm_sub_epi8(text, _mm_and_si128(lower, _mm_set1_epi8('a' - 'A')));
   std::uint64_t word;
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), upper);
-  return {FirstChars(word, n), n, cut};
+  return {FirstChars(word, n), n, cut, next};
 #else
   const std::uint64_t text = LoadWord(from);
-  const std::uint64_t ends = FieldEndFlags(text);
+  const std::uint64_t blanks = BlankFlags(text);
+  const std::uint64_t ends = ZeroByteFlags(text) | blanks;
   const std::size_t n = ends == 0 ? kWordChars : FirstFlaggedByte(ends);
   const std::uint64_t word = FirstChars(UpperWord(text), n);
   const std::uint64_t dots = ZeroByteFlags(word ^ EveryByte('.'));
   // No flag at all without a ".": past the field the word holds zeros.
   const std::size_t cut = dots == 0 ? n : FirstFlaggedByte(dots);
-  return {word, n, cut};
+  return {word, n, cut, FirstNonBlank(blanks, n)};
 #endif
 }
 
@@ -278,15 +308,19 @@ class Splitter {
   void Split(SourceFields& fields) {
     const char first = text_[0];
     if (first == ';' || first == '\0' || first == '*') return;
-    if (!IsBlank(first)) CopyIdentifier(fields.Label);
-    if (EndsFields(SkipBlanks())) return;
+    if (IsBlank(first)) {
+      SkipBlanks();
+    } else {
+      CopyIdentifier(fields.Label);
+    }
+    if (EndsFields(Next())) return;
     line_.OpcodeColumn = Column();
     const Identifier opcode = CopyIdentifier(fields.Opcode);
+    const char next = Next();
     fields.OpcodeLength = static_cast<std::uint8_t>(opcode.length);
     fields.OpcodeCut = static_cast<std::uint8_t>(opcode.cut);
     fields.OpcodeKey.head = FirstChars(opcode.word, opcode.cut);
 
-    const char next = SkipBlanks();
     if (EndsFields(next)) return;
     line_.SrcColumn = Column();
     if (next == kQuote) {
@@ -336,16 +370,22 @@ class Splitter {
   // A label or an opcode and its length: upper-cased up to the first field
   // end, the first kIdentifierLength kept (zeros behind), the rest of a
   // longer one skipped and reported. A field end always ends it, as no
-  // quote can be open before the operands.
+  // quote can be open before the operands. The blanks after it are skipped
+  // too.
   Identifier CopyIdentifier(LabelText& field) {
     const Identifier identifier = ScanIdentifier(text_ + pos_);
     // The last character stays the zero.
     StoreWord(field.data(), identifier.word);
-    pos_ += identifier.length;
-    if (identifier.length == kIdentifierLength && !FieldEnd(Next())) {
+    if (identifier.length == kIdentifierLength &&
+        !FieldEnd(text_[pos_ + kIdentifierLength])) {
+      pos_ += kIdentifierLength;
       TooLong();
       while (!FieldEnd(Next())) ++pos_;
+      SkipBlanks();
+      return identifier;
     }
+    pos_ += identifier.next;
+    if (identifier.next == kScanChars) SkipBlanks();
     return identifier;
   }
 

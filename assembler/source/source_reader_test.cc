@@ -123,6 +123,13 @@ const SplitCase kSplitCases[] = {
     {"ABCDEFGHI NOP", "ABCDEFGH", "NOP", "", "", 10, 0, 0, {{8, kTooLong}}},
     {"ABCDEFGHIJKL\tNOP", "ABCDEFGH", "NOP", "", "", 13, 0, 0,
      {{8, kTooLong}}},
+    // Blanks after a label or an opcode that run to the end of a scan
+    // step, or past it.
+    {"LABEL           NOP", "LABEL", "NOP", "", "", 16, 0, 0, {}},
+    {"ABCDEFGH        NOP", "ABCDEFGH", "NOP", "", "", 16, 0, 0, {}},
+    {" NOP    \t                      D0", "", "NOP", "D0", "", 1, 31, 0,
+     {}},
+    {" NOP            ;", "", "NOP", "", "", 1, 0, 0, {}},
     {" abcdefgh D0", "", "ABCDEFGH", "D0", "", 1, 10, 0, {}},
     {" abcdefghi D0", "", "ABCDEFGH", "D0", "", 1, 11, 0, {{9, kTooLong}}},
     {" DC.L 12345678901234567890", "", "DC.L", "12345678901234567890", "", 1,
