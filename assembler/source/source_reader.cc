@@ -299,7 +299,9 @@ void ClearFields(SourceFields& fields) {
 // line, so no position ever passes it. The copy loops keep their position
 // and count in locals: a store into a field is a char store, which the
 // compiler must assume may change any member, so members would be read
-// again after every character.
+// again after every character. The fields' record is cleared before the
+// split, so the zeros behind each operand's text are there already and are
+// not stored again (about 0.3% of a run's instructions).
 class Splitter {
  public:
   Splitter(SourceLine& line, ErrorSink& errors)
@@ -441,7 +443,6 @@ class Splitter {
       }
       ++n;
     }
-    field[n] = '\0';
     pos_ += n;
     // Only a comma outside quotes and parentheses ends the loop at a comma,
     // so Split need not look again (about 0.4% of a run's instructions); the
@@ -496,7 +497,6 @@ class Splitter {
       field[n] = c;
       ++n;
     }
-    field[n] = '\0';
     pos_ += n;
     if (n == kOperandLength && !FieldEnd(Next())) TooLong();
     return tracker.Shape(n);
