@@ -123,20 +123,27 @@ class BufferedInputFile final : public InputFile {
       // Read once: after the stores into the line the compiler must read
       // the buffer's members again (about 0.5% of a run's instructions).
       const char* const data = buffer_.data();
+      const std::size_t length = length_;
       const char* const end =
           CopyToLineEnd(data + position_, line, n, capacity);
       const auto at = static_cast<std::size_t>(end - data);
-      position_ = at;
-      if (at == length_) continue;  // the line goes on in the next block
-      position_ = at + 1;
-      if (*end == kEndOfFileByte) {
-        eof_ = true;
-      } else if (*end == '\r' && PeekByte() == '\n') {
-        ++position_;
+      if (at == length) {  // the line goes on in the next block
+        position_ = at;
+        continue;
       }
-      break;
+      position_ = at + 1;
+      // A line feed ends most lines, and then the file goes on: one test
+      // (with the reads kept in locals, about 0.2% of a run's instructions).
+      if (*end != '\n') {
+        if (*end == kEndOfFileByte) {
+          eof_ = true;
+          break;
+        }
+        if (PeekByte() == '\n') ++position_;  // after a CR
+      }
+      return {std::min(n, capacity), false};
     }
-    return {std::min(n, capacity), eof_};
+    return {std::min(n, capacity), true};
   }
 
   std::size_t ReadBlock(void* data, std::size_t count) override {
