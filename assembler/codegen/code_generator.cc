@@ -475,10 +475,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   code.Shows = LineShows::kAddress;
   ForceShortJump(state_, fields.Src);
   const InstructionLayout layout = LayoutInstruction(state_);
-  encoder_.Encode(layout, location_counter,
-                  std::string_view(fields.SrcOperand.data(), fields.Src.length),
-                  std::string_view(fields.DstOperand.data(), fields.Dst.length),
-                  code);
+  encoder_.Encode(layout, location_counter, fields, code);
   pass_.Advance = LongHex(layout.Length());
 }
 

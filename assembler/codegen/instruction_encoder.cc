@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "assembler/codegen/instruction_forms.h"
 #include "assembler/operands/classify.h"
@@ -14,14 +15,8 @@ namespace {
 using Mode = OperandMode;
 
 constexpr std::uint16_t kRegisterField = 0x7;
-constexpr int kHighRegisterShift = 9;
-constexpr int kModeShift = 3;
-constexpr int kMoveModeShift = 6;
+constexpr int kQuickCountShift = 9;
 constexpr int kIndexRegShift = 12;
-constexpr std::uint16_t kModeSeven = 0x0038;
-constexpr std::uint16_t kMoveModeSeven = 0x01C0;
-constexpr std::uint8_t kLastRegisterMode = 6;
-constexpr std::uint8_t kFirstModeSeven = 7;
 constexpr std::uint16_t kLowByte = 0x00FF;
 
 // Brief extension word of the indexed modes.
@@ -41,23 +36,16 @@ constexpr std::uint16_t kShortBranchLimit = 0x007F;
 constexpr std::uint16_t kOperationWordDigits = 4;
 constexpr std::uint16_t kBranchBaseOffset = 2;
 
-constexpr std::uint16_t Reg(const OperandInfo& op) {
-  return static_cast<std::uint16_t>(op.reg & kRegisterField);
-}
-
-constexpr std::uint16_t HighReg(const OperandInfo& op) {
-  return static_cast<std::uint16_t>(Reg(op) << kHighRegisterShift);
+// What an operand puts in the operation word: its mode's bits and its
+// register number in its field.
+constexpr std::uint16_t Placed(WordBits bits, const OperandInfo& op) {
+  return static_cast<std::uint16_t>(
+      ModeBitsOf(bits) | (op.reg & kRegisterField) * RegisterFactorOf(bits));
 }
 
 constexpr bool IsAbsolute(Mode m) {
   return m == Mode::kAbsShort || m == Mode::kAbsLong;
 }
-
-// The modes whose extension words CheckExtension looks at: the cases of
-// CheckExtensionWords.
-constexpr ModeSet kCheckedExtensions =
-    modes::kAbsShort | modes::kDisplacement | modes::kPcDisplacement |
-    modes::kIndexed | modes::kPcIndexed | modes::kImmediate;
 
 constexpr bool IsBranchFamily(Family family) {
   return family == Family::kBranch || family == Family::kDbcc;
@@ -71,39 +59,32 @@ class Encoding {
  public:
   Encoding(LineState& state, const SourceLine& line, ErrorSink& errors,
            const InstructionLayout& layout, LongHex address,
-           std::string_view src_text, std::string_view dst_text)
+           const SourceFields& fields)
       : s(state),
         line(line),
         layout(layout),
         address(address),
-        srcText(src_text),
-        dstText(dst_text),
+        fields(fields),
         errors_(errors) {}
 
   LineState& s;
   const SourceLine& line;
   const InstructionLayout& layout;
   const LongHex address;  // of the operation word
-  const std::string_view srcText;
-  const std::string_view dstText;
+  // The operand fields as split: an empty one was not written.
+  const SourceFields& fields;
   // MOVEM's mask word, and a branch's displacement word.
   std::uint16_t mask = 0;
   bool hasDisplacement = false;
   LongHex displacement{};
 
   void Run(const Form& form) {
-    s.OpWord = static_cast<std::uint16_t>((s.OpWord & form.keep) | form.set);
-    // Tests in turn rather than a jump through a table, which the varying
-    // instructions of a program mispredict.
-    for (unsigned steps = form.steps; steps != 0; steps >>= kStepBits) {
-      const auto step = static_cast<Step>(steps & kStepMask);
-      if (step == Step::kSrc) {
-        Apply(form.src, s.Src, s.Dst);
-      } else if (step == Step::kDst) {
-        Apply(form.dst, s.Dst, s.Src);
-      } else {
-        CheckSize(form);
-      }
+    s.OpWord = static_cast<std::uint16_t>((s.OpWord & form.keep) | form.set |
+                                          Placed(layout.SrcBits, s.Src) |
+                                          Placed(layout.DstBits, s.Dst));
+    const bool size_refused = SizeRefused(form);
+    if (((layout.SrcBits | layout.DstBits) & kActs) != 0 || size_refused) {
+      Steps(form, size_refused);
     }
     s.OpWord |= SizeBitsOf(form.size);
     // A register list is no effective address: where it is not MOVEM's
@@ -135,17 +116,42 @@ class Encoding {
   void Missing(const OperandInfo& op) {
     // Written (its field not empty) but not classified: the classification
     // has reported it.
-    const bool written = (&op == &s.Src && !srcText.empty()) ||
-                         (&op == &s.Dst && !dstText.empty());
+    const bool written = (&op == &s.Src && fields.Src.length != 0) ||
+                         (&op == &s.Dst && fields.Dst.length != 0);
     if (written || missing_reported_) return;
     missing_reported_ = true;
     Report(line.OpcodeColumn, ErrorCode::kOperandFormat);
   }
 
-  // "Operand Size error." when the line names a size the form does not
-  // have.
-  void CheckSize(const Form& form) {
-    if (!s.SizeWritten || (form.sizes & s.OpSize) != 0) return;
+  // What the operands and the size need beyond their bits, in the form's
+  // order of steps.
+  void Steps(const Form& form, bool size_refused) {
+    const unsigned refused = size_refused ? 1u : 0u;
+    unsigned size = form.steps.size;
+    for (unsigned operands = form.steps.operands; operands != 1;
+         operands >>= 1, size >>= 1) {
+      if ((size & refused) != 0) ReportSize(form);
+      // An operand whose bits are all it needs is passed over.
+      if ((operands & 1) != 0) {
+        if ((layout.DstBits & kActs) != 0) {
+          Act(form.dst, layout.DstBits, s.Dst, s.Src);
+        }
+      } else {
+        if ((layout.SrcBits & kActs) != 0) {
+          Act(form.src, layout.SrcBits, s.Src, s.Dst);
+        }
+      }
+    }
+    if ((size & refused) != 0) ReportSize(form);
+  }
+
+  // The line names a size the form does not have.
+  bool SizeRefused(const Form& form) const {
+    return s.SizeWritten && (form.sizes & s.OpSize) == 0;
+  }
+
+  // "Operand Size error." for a refused size.
+  [[gnu::noinline]] void ReportSize(const Form& form) {
     if (form.sizeReport != SizeReport::kOpcode) {
       Report(line.SrcColumn, ErrorCode::kOperandSize);
     }
@@ -182,61 +188,52 @@ class Encoding {
     }
   }
 
-  // One operand through its slot: placed when the slot accepts it, else
-  // refused (and still placed where the slot says always). An accepted
-  // operand in the common places is placed here, in line, the rest out of
-  // line: about 16 instructions a line fewer (0.8% of a run).
-  void Apply(const Slot& slot, OperandInfo& op, const OperandInfo& other) {
-    if (!Contains(slot.accepts, op.mode)) {
-      ApplyRefused(slot, op, other);
+  // One operand through its slot, its bits placed: an extension word
+  // checked or its own place filled when the slot accepts it, else refused
+  // (and the place still filled where the slot says always).
+  void Act(const Slot& slot, WordBits bits, OperandInfo& op,
+           const OperandInfo& other) {
+    if ((bits & kRefused) != 0) {
+      ActRefused(slot, op, other);
       return;
     }
-    // Tested in turn, as in Run.
     const Place place = slot.place;
-    if (place == Place::kEffectiveAddress) {
-      EffectiveAddress(op);
-    } else if (place == Place::kRegisterHigh) {
-      s.OpWord |= HighReg(op);
-    } else if (place == Place::kMoveDestination) {
-      MoveDestination(op);
-    } else if (place != Place::kNone) {
+    if (place == Place::kEffectiveAddress || place == Place::kMoveDestination) {
+      CheckExtension(op);
+    } else {
       Insert(place, op, other);
     }
   }
 
-  [[gnu::noinline]] void ApplyRefused(const Slot& slot, OperandInfo& op,
-                                      const OperandInfo& other) {
+  [[gnu::noinline]] void ActRefused(const Slot& slot, OperandInfo& op,
+                                    const OperandInfo& other) {
     Refuse(slot.refusal, op);
     // MOVE's destination is range-checked even when refused.
     if (slot.place == Place::kMoveDestination) CheckExtension(op);
     if (slot.always) Insert(slot.place, op, other);
   }
 
+  // What a place does beyond its bits.
   [[gnu::noinline]] void Insert(Place place, OperandInfo& op,
                                 const OperandInfo& other) {
     switch (place) {
       case Place::kNone:
-      case Place::kDropped: break;
-      case Place::kEffectiveAddress: EffectiveAddress(op); break;
-      case Place::kMoveDestination: MoveDestination(op); break;
-      case Place::kRegisterHigh: s.OpWord |= HighReg(op); break;
-      case Place::kRegisterLow: s.OpWord |= Reg(op); break;
+      case Place::kDropped:
+      case Place::kRegisterHigh:
+      case Place::kRegisterLow:
+      case Place::kCounter: break;
+      case Place::kEffectiveAddress:
+      case Place::kMoveDestination:
+      case Place::kDisplacement: CheckExtension(op); break;
       case Place::kQuickCount: QuickCount(op); break;
       case Place::kQuickByte: QuickByte(op); break;
       case Place::kVector: Vector(op); break;
       case Place::kImmediateWord: CheckImmediate(op, kSizeWord); break;
       case Place::kImmediateByte: CheckImmediate(op, kSizeByte); break;
       case Place::kImmediateSized: CheckImmediate(op, s.OpSize); break;
-      case Place::kDisplacement:
-        s.OpWord |= Reg(op);
-        CheckExtension(op);
-        break;
       case Place::kMask: Mask(op, other); break;
       case Place::kBitNumber: BitNumber(op, other); break;
       case Place::kBranchTarget: Branch(op); break;
-      case Place::kCounter:
-        if (op.mode == Mode::kDataReg) s.OpWord |= Reg(op);
-        break;
       case Place::kCounterTarget:
         hasDisplacement = true;
         displacement = Target(op, kWordBranchLimit, false);
@@ -291,31 +288,6 @@ class Encoding {
     }
   }
 
-  // Mode and register at 5-0; the forms accept only the modes 0 to 11.
-  void EffectiveAddress(OperandInfo& op) {
-    const std::uint8_t m = ModeNumber(op.mode);
-    if (m <= kLastRegisterMode) {
-      s.OpWord |= static_cast<std::uint16_t>((m << kModeShift) | Reg(op));
-    } else {
-      s.OpWord |=
-          static_cast<std::uint16_t>(kModeSeven | (m - kFirstModeSeven));
-    }
-    CheckExtension(op);
-  }
-
-  // MOVE's destination: register at 11-9, mode at 8-6.
-  void MoveDestination(OperandInfo& op) {
-    const std::uint8_t m = ModeNumber(op.mode);
-    if (m <= kLastRegisterMode) {
-      s.OpWord |=
-          static_cast<std::uint16_t>((m << kMoveModeShift) | HighReg(op));
-    } else {
-      s.OpWord |= static_cast<std::uint16_t>(
-          kMoveModeSeven | ((m - kFirstModeSeven) << kHighRegisterShift));
-    }
-    CheckExtension(op);
-  }
-
   // Count 1..8 of the quick and shift forms at 11-9, 8 as 0.
   void QuickCount(const OperandInfo& op) {
     const std::optional<std::int16_t> v = LongHexToInt(op.value);
@@ -324,7 +296,7 @@ class Encoding {
       return;
     }
     if (*v < kQuickMax) {
-      s.OpWord |= static_cast<std::uint16_t>(*v << kHighRegisterShift);
+      s.OpWord |= static_cast<std::uint16_t>(*v << kQuickCountShift);
     }
   }
 
@@ -352,8 +324,11 @@ class Encoding {
   // stays small for its other places: about 2 instructions a line.
   [[gnu::noinline]] void Mask(const OperandInfo& op, const OperandInfo& other) {
     const bool from_src = &op == &s.Src;
-    mask = RegisterMask(from_src ? srcText : dstText,
-                        other.mode == Mode::kPreDecrement,
+    const std::string_view text =
+        from_src
+            ? std::string_view(fields.SrcOperand.data(), fields.Src.length)
+            : std::string_view(fields.DstOperand.data(), fields.Dst.length);
+    mask = RegisterMask(text, other.mode == Mode::kPreDecrement,
                         from_src ? line.SrcColumn : line.DstColumn, errors_)
                .value_or(mask);
   }
@@ -426,9 +401,8 @@ InstructionEncoder::InstructionEncoder(LineState& state, const SourceLine& line,
 
 void InstructionEncoder::Encode(const InstructionLayout& layout,
                                 LongHex location_counter,
-                                std::string_view src_text,
-                                std::string_view dst_text, ObjectCode& code) {
-  Encoding e(s_, line_, errors_, layout, location_counter, src_text, dst_text);
+                                const SourceFields& fields, ObjectCode& code) {
+  Encoding e(s_, line_, errors_, layout, location_counter, fields);
   e.Run(*layout.form);
 
   // The code parts, to the layout: the operation word (and the mask), the

@@ -5,7 +5,6 @@
 #define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 
 #include <cstdint>
-#include <string_view>
 
 #include "assembler/codegen/instruction_layout.h"
 #include "assembler/codegen/line_state.h"
@@ -25,14 +24,12 @@ class InstructionEncoder {
   // size was written, Src and Dst (JMP.S and JSR.S after ForceShortJump),
   // and layout is LayoutInstruction's for it, with the form the line
   // matched; location_counter is the address of the operation word, from
-  // which the branches measure. The operand texts are the fields as split:
-  // an empty one was not written, and they are read for MOVEM's register
-  // list.
+  // which the branches measure. The operand fields are as split: an empty
+  // one was not written, and they are read for MOVEM's register list.
   // Fills code's parts and digits (zero on entry) with exactly
   // layout.Length() bytes.
   void Encode(const InstructionLayout& layout, LongHex location_counter,
-              std::string_view src_text, std::string_view dst_text,
-              ObjectCode& code);
+              const SourceFields& fields, ObjectCode& code);
 
  private:
   LineState& s_;

@@ -814,6 +814,11 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
   line.SrcColumn = 8;
   line.DstColumn = 14;
   RecordingErrors errors;
+  SourceFields fields;
+  SetText(fields.SrcOperand, "D0/D1");
+  SetText(fields.DstOperand, "D2-D4");
+  fields.Src.length = fields.Src.cut = 5;
+  fields.Dst.length = fields.Dst.cut = 5;
   int checked = 0;
   for (const OpcodeRecord& row : OpcodeRows()) {
     for (std::uint8_t size : kSizes) {
@@ -837,7 +842,7 @@ TEST(CodegenInstructionLength, PassOneEqualsPassTwoForEveryKindPair) {
           errors.reports.clear();
           ObjectCode code;
           InstructionEncoder encoder(state, line, errors);
-          encoder.Encode(layout, LongHex(0x1000), "D0/D1", "D2-D4", code);
+          encoder.Encode(layout, LongHex(0x1000), fields, code);
           const std::uint32_t emitted =
               (code.Digits1 + code.Digits2 + code.Digits3) / 2u;
           ASSERT_EQ(layout.Length(), emitted)

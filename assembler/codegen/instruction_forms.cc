@@ -708,6 +708,92 @@ constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
 
 constexpr auto kMatches = IndexMatches();
 
+// The fields of the operation word that the places fill.
+constexpr int kHighRegisterShift = 9;
+constexpr int kModeShift = 3;
+constexpr int kMoveModeShift = 6;
+constexpr std::uint16_t kModeSeven = 0x0038;
+constexpr std::uint16_t kMoveModeSeven = 0x01C0;
+constexpr std::uint8_t kLastRegisterMode = 6;
+constexpr std::uint8_t kFirstModeSeven = 7;
+
+// A mode's bits, and the register number moved up by register_shift.
+constexpr WordBits Bits(unsigned mode_bits, int register_shift) {
+  return static_cast<std::uint16_t>(mode_bits) | (WordBits{1} << register_shift)
+                                                     << kRegisterFactorShift;
+}
+// A mode's bits alone.
+constexpr WordBits Bits(unsigned mode_bits) {
+  return static_cast<std::uint16_t>(mode_bits);
+}
+
+// The bits of a place for a mode. An effective address has its mode and
+// register at 5-0 (mode 7 and the mode's number past 7 in place of the
+// register for the modes without one); MOVE's destination has them
+// swapped, the register at 11-9, the mode at 8-6; the register places take
+// the number alone.
+constexpr WordBits PlaceBits(Place place, OperandMode mode) {
+  const std::uint8_t m = ModeNumber(mode);
+  const bool has_register = m <= kLastRegisterMode;
+  switch (place) {
+    case P::kEffectiveAddress:
+      return has_register ? Bits(m << kModeShift, 0)
+                          : Bits(kModeSeven | (m - kFirstModeSeven));
+    case P::kMoveDestination:
+      return has_register ? Bits(m << kMoveModeShift, kHighRegisterShift)
+                          : Bits(kMoveModeSeven |
+                                 ((m - kFirstModeSeven) << kHighRegisterShift));
+    case P::kRegisterHigh: return Bits(0, kHighRegisterShift);
+    case P::kRegisterLow:
+    case P::kDisplacement: return Bits(0, 0);
+    // DBcc's counter, a data register where one was written.
+    case P::kCounter:
+      return mode == OperandMode::kDataReg ? Bits(0, 0) : Bits(0);
+    default: return Bits(0);
+  }
+}
+
+// Whether the slot does more with an operand of the mode than its bits.
+constexpr bool Acts(const Slot& slot, OperandMode mode) {
+  if (!Contains(slot.accepts, mode)) return true;
+  switch (slot.place) {
+    case P::kNone:
+    case P::kDropped:
+    case P::kRegisterHigh:
+    case P::kRegisterLow:
+    case P::kCounter: return false;
+    case P::kEffectiveAddress:
+    case P::kMoveDestination:
+    case P::kDisplacement: return Contains(kCheckedExtensions, mode);
+    default: return true;
+  }
+}
+
+constexpr WordBits SlotBits(const Slot& slot, OperandMode mode) {
+  const WordBits bits = slot.always || Contains(slot.accepts, mode)
+                            ? PlaceBits(slot.place, mode)
+                            : Bits(0);
+  const WordBits refused = Contains(slot.accepts, mode) ? 0 : kRefused;
+  return (Acts(slot, mode) ? bits | kActs : bits) | refused;
+}
+
+using ModeWordBits = std::array<WordBits, kModeCount>;
+struct RowWordBits {
+  ModeWordBits src;
+  ModeWordBits dst;
+};
+
+constexpr auto kWordBits = [] {
+  std::array<RowWordBits, std::size(kForms)> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t m = 0; m < kModeCount; ++m) {
+      rows[i].src[m] = SlotBits(kForms[i].src, static_cast<OperandMode>(m));
+      rows[i].dst[m] = SlotBits(kForms[i].dst, static_cast<OperandMode>(m));
+    }
+  }
+  return rows;
+}();
+
 constexpr bool Has(std::uint16_t flags, std::uint16_t bit) {
   return (flags & bit) != 0;
 }
@@ -781,10 +867,13 @@ FormMatch MatchLine(const LineState& state) {
       kMatches[static_cast<std::size_t>(state.FormFamily)]
               [ModeNumber(state.Src.mode)][ModeNumber(state.Dst.mode)];
   const std::uint32_t bytes = cell >> kClassShifts[state.OpSize];
+  const RowWordBits& bits = kWordBits[cell & kRowMask];
   return {&kForms[cell & kRowMask],
           static_cast<MaskFrom>((cell >> kRowBits) & kMaskMask),
           static_cast<std::uint16_t>(bytes & kBytesMask),
-          static_cast<std::uint16_t>((bytes >> kBytesBits) & kBytesMask)};
+          static_cast<std::uint16_t>((bytes >> kBytesBits) & kBytesMask),
+          bits.src[ModeNumber(state.Src.mode)],
+          bits.dst[ModeNumber(state.Dst.mode)]};
 }
 
 }  // namespace vasko

@@ -142,25 +142,38 @@ enum class SizeReport : std::uint8_t { kOpcode, kSource, kSourceAndOpcode };
 enum class Step : std::uint8_t { kEnd, kSize, kSrc, kDst };
 using Steps = std::array<Step, 4>;
 
-// A form's steps packed two bits each, the first lowest, up to the first
-// kEnd: the encoder shifts through them until none is left, rather than
-// testing all four places (about 9 instructions a line fewer).
-using StepCode = std::uint8_t;
-inline constexpr int kStepBits = 2;
-inline constexpr StepCode kStepMask = (1u << kStepBits) - 1;
+// A form's steps packed: the operands' in order, one bit each (set: the
+// destination's) below a one that ends them, and beside them the size
+// check's place, a bit at the operand step it comes before (or at the end
+// for a check after the last). The encoder shifts through the operands, and
+// a refused size is reported at its bit: a size that the form has costs no
+// step of its own (about 1.5 mispredicted branches a line fewer).
+struct StepCode {
+  std::uint8_t operands = 1;
+  std::uint8_t size = 1;
+};
 constexpr StepCode PackSteps(const Steps& steps) {
-  unsigned code = 0;
+  StepCode code{0, 0};
+  unsigned at = 0;
   bool ended = false;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i] == Step::kEnd) {
+  bool sized = false;
+  for (const Step step : steps) {
+    if (step == Step::kEnd) {
       ended = true;
     } else if (ended) {
       throw "a step after the end";
+    } else if (step == Step::kSize) {
+      if (sized) throw "two size checks";
+      sized = true;
+      code.size = static_cast<std::uint8_t>(1u << at);
     } else {
-      code |= static_cast<unsigned>(steps[i]) << (kStepBits * i);
+      if (step == Step::kDst) code.operands |= 1u << at;
+      ++at;
     }
   }
-  return static_cast<StepCode>(code);
+  if (!sized) throw "no size check";
+  code.operands |= 1u << at;
+  return code;
 }
 
 // Sizes as a set of OpSize values; none: the instruction takes no suffix.
@@ -185,6 +198,31 @@ struct Form {
   StepCode steps = PackSteps({Step::kSize, Step::kSrc, Step::kDst, Step::kEnd});
 };
 
+// The modes whose extension words the encoder checks (their range, and the
+// index register of the indexed modes).
+inline constexpr ModeSet kCheckedExtensions =
+    modes::kAbsShort | modes::kDisplacement | modes::kPcDisplacement |
+    modes::kIndexed | modes::kPcIndexed | modes::kImmediate;
+
+// What an operand of a mode puts in the operation word through a form's
+// slot (where the slot accepts it or places it always), in one word: the
+// bits its mode sets there (the low half), the factor that moves its
+// register number to its field (0 where it has none), kActs where the slot
+// does more with it (a refusal, an extension word to check, a place of its
+// own), which the encoder does in the form's steps, and kRefused where the
+// slot refuses it.
+using WordBits = std::uint32_t;
+inline constexpr int kRegisterFactorShift = 16;
+inline constexpr WordBits kActs = WordBits{1} << 31;
+inline constexpr WordBits kRefused = WordBits{1} << 30;
+constexpr std::uint16_t ModeBitsOf(WordBits w) {
+  return static_cast<std::uint16_t>(w);
+}
+constexpr std::uint16_t RegisterFactorOf(WordBits w) {
+  return static_cast<std::uint16_t>((w & ~(kActs | kRefused)) >>
+                                    kRegisterFactorShift);
+}
+
 // The rows of a family, in the order they are tried.
 std::span<const Form> FormsOf(Family family);
 
@@ -208,12 +246,19 @@ enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
 
 // The row that applies to the line in state, the first of its family whose
 // slots take both operands (accepted or refused), whose list is the mask,
-// and the bytes of each operand's place at the line's operation size.
+// the bytes of each operand's place at the line's operation size, and the
+// word bits of each operand there. The word bits are worked out for every
+// row and mode when the program is built: the common places cost no
+// decision on places or modes, and a line whose operands need nothing more
+// takes no steps (about 0.6% of a run's instructions and 3 mispredicted
+// branches a line fewer).
 struct FormMatch {
   const Form* form;
   MaskFrom mask;
   std::uint16_t srcBytes;
   std::uint16_t dstBytes;
+  WordBits srcBits;
+  WordBits dstBits;
 };
 FormMatch MatchLine(const LineState& state);
 

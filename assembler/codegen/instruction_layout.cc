@@ -26,6 +26,8 @@ InstructionLayout LayoutInstruction(const LineState& state) {
   layout.Mask = match.mask;
   layout.SrcBytes = match.srcBytes;
   layout.DstBytes = match.dstBytes;
+  layout.SrcBits = match.srcBits;
+  layout.DstBits = match.dstBits;
   return layout;
 }
 

@@ -27,6 +27,9 @@ struct InstructionLayout {
   // the source's, where the listing shows it.
   std::uint16_t SrcBytes = 0;
   std::uint16_t DstBytes = 0;
+  // What each operand puts in the operation word.
+  WordBits SrcBits = 0;
+  WordBits DstBits = 0;
 
   constexpr std::uint16_t MaskBytes() const {
     return Mask == MaskFrom::kNone ? 0 : kMaskWordBytes;
