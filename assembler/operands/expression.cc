@@ -121,15 +121,17 @@ LongHex Evaluator::EvaluateTerm(std::string_view term) {
 }
 
 LongHex Evaluator::SymbolTerm(std::string_view term, bool negative) {
-  // The name as the table takes it: zero-terminated, and a ninth character
-  // kept, as that name is never found.
-  std::array<char, kSymbolNameSize + 1> name{};
-  std::copy_n(term.begin(), std::min(term.size(), kSymbolNameSize),
-              name.begin());
-  if (negative) name[0] = '0';
+  // The name looked up is the term itself, or for a sign the term with a
+  // "0" in its place.
+  std::array<char, kOperandLength> signed_name;
+  if (negative) {
+    std::copy(term.begin(), term.end(), signed_name.begin());
+    signed_name[0] = '0';
+    term = std::string_view(signed_name.data(), term.size());
+  }
   // Pass 1 sorts before every lookup, so labels defined so far are found.
   if (!pass_.PassTwo) symbols_.SortSymbols();
-  const std::optional<SymbolValue> symbol = symbols_.LookupSymbol(name.data());
+  const std::optional<SymbolValue> symbol = symbols_.LookupSymbol(term);
   if (!symbol) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kUndefinedSymbol);
     resolved_ = false;

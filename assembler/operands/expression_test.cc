@@ -131,11 +131,13 @@ TEST_F(EvaluateTest, SymbolsFoundDuplicatedAndMissing) {
   Define("DUP", 0x10);
   Define("DUP", 0x20);
   Define("LONGNAME", 0x30);
+  Define("0SIGNED", 0x40);
   Sort();
   pass_.PassTwo = true;
   line_.SrcColumn = 12;
 
   EXPECT_EQ(Value("LABEL+2"), 0x2002u);
+  EXPECT_EQ(Value("-SIGNED+1"), 0x41u);  // the sign reads as a "0"
   EXPECT_EQ(Value("LONGNAME-LABEL"), 0xFFFFE030u);
   EXPECT_EQ(Value("*-LABEL"), kLocation - 0x2000);
   EXPECT_TRUE(sink_.reports.empty());

@@ -54,6 +54,38 @@ std::optional<std::uint64_t> PackName(const char* name) {
   return std::nullopt;
 }
 
+// The characters at text, as a word of the machine's order.
+template <typename Word>
+std::uint64_t Block(const char* text) {
+  Word word;
+  std::memcpy(&word, text, sizeof word);
+  return word;
+}
+
+// The same for a name of at most eight characters that is the whole view:
+// two blocks of four (or two) characters, which overlap for a shorter name,
+// in place of a character at a time and its zero test; with an expression's
+// term looked up where it stands, about 5 instructions a line.
+std::uint64_t PackName(std::string_view name) {
+  const char* const text = name.data();
+  const std::size_t n = name.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 4) {
+      return Block<std::uint32_t>(text) | Block<std::uint32_t>(text + n - 4)
+                                              << (8 * (n - 4));
+    }
+    if (n >= 2) {
+      return Block<std::uint16_t>(text) | Block<std::uint16_t>(text + n - 2)
+                                              << (8 * (n - 2));
+    }
+  }
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    packed |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  }
+  return packed;
+}
+
 }  // namespace
 
 bool SymbolTable::DefineSymbol(const SymbolName& name, LongHex value) {
@@ -156,14 +188,28 @@ void SymbolTable::BuildIndex() {
   }
 }
 
-std::optional<SymbolValue> SymbolTable::LookupSymbol(const char* name) const {
+// Out of line: in line in the label check of pass 2 it costs about 10
+// instructions a line of register traffic there.
+[[gnu::noinline]] std::optional<SymbolValue> SymbolTable::LookupSymbol(
+    const char* name) const {
   if (name == nullptr) return std::nullopt;
   const std::optional<std::uint64_t> key = PackName(name);
   if (!key) return std::nullopt;
-  for (std::size_t slot = SlotOf(*key);; slot = (slot + 1) % kIndexSlots) {
+  return LookupKey(*key);
+}
+
+std::optional<SymbolValue> SymbolTable::LookupSymbol(
+    std::string_view name) const {
+  // More than eight characters.
+  if (name.size() >= kSymbolNameSize) return std::nullopt;
+  return LookupKey(PackName(name));
+}
+
+std::optional<SymbolValue> SymbolTable::LookupKey(std::uint64_t key) const {
+  for (std::size_t slot = SlotOf(key);; slot = (slot + 1) % kIndexSlots) {
     const Slot& s = index_[slot];
     if (!s.used) return std::nullopt;
-    if (s.name == *key) return SymbolValue{s.value, s.duplicate};
+    if (s.name == key) return SymbolValue{s.value, s.duplicate};
   }
 }
 

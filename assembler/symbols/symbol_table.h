@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "common/long_hex.h"
 
@@ -41,6 +42,8 @@ class SymbolTable {
   // name is zero-terminated; one of more than eight characters is never
   // found. The answer of SearchSymbol, taken from the index.
   std::optional<SymbolValue> LookupSymbol(const char* name) const;
+  // The same for the name that is the whole view, which holds no zero.
+  std::optional<SymbolValue> LookupSymbol(std::string_view name) const;
   // The binary search itself over the entries sorted last, halving over
   // positions 1 to the searchable count: the entry it meets and whether a
   // neighbour has the same name. The index is built with it.
@@ -53,6 +56,8 @@ class SymbolTable {
  private:
   void BuildIndex();
   static std::size_t SlotOf(std::uint64_t key);
+  // The index's answer for a name packed as it packs them.
+  std::optional<SymbolValue> LookupKey(std::uint64_t key) const;
 
   // Positions 1 to 500 are entries_[0] to entries_[499].
   std::array<Symbol, kMaxSymbols> entries_{};

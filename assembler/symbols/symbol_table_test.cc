@@ -243,13 +243,16 @@ TEST(SymbolTableTest, MatchesTheLiteralProcedureOnManyDuplicates) {
 }
 
 // The index answers exactly as the search it was built with, for names of
-// every length up to the limit, present or not, after sorts at any point.
+// every length up to the limit and past it, present or not, after sorts at
+// any point, whether the name ends at a zero or with its view (the view
+// taken from a longer text, as an expression's term is).
 TEST(SymbolTableTest, IndexGivesTheAnswerOfTheSearch) {
   std::mt19937 random(20261225);
   const std::string letters = "AB\xC4";
-  auto random_name = [&] {
+  auto random_name = [&](int shortest, int longest) {
     std::string name;
-    const int length = 1 + static_cast<int>(random() % 8);
+    const int length =
+        shortest + static_cast<int>(random() % (longest - shortest + 1));
     for (int c = 0; c < length; ++c) name += letters[random() % 3];
     return name;
   };
@@ -257,18 +260,24 @@ TEST(SymbolTableTest, IndexGivesTheAnswerOfTheSearch) {
     SymbolTable table;
     const int count = 1 + static_cast<int>(random() % 500);
     for (int k = 0; k < count; ++k) {
-      Define(table, random_name(), static_cast<std::uint32_t>(k));
+      Define(table, random_name(1, 8), static_cast<std::uint32_t>(k));
       if (random() % 25 != 0 && k != count - 1) continue;
       table.SortSymbols();
       for (int probe = 0; probe < 200; ++probe) {
-        const std::string name = random_name();
+        const std::string name = random_name(0, 9);
         const std::optional<SymbolValue> want =
             table.SearchSymbol(name.c_str());
         const std::optional<SymbolValue> got = table.LookupSymbol(name.c_str());
+        const std::string text = name + "+AB";
+        const std::optional<SymbolValue> in_view =
+            table.LookupSymbol(std::string_view(text).substr(0, name.size()));
         ASSERT_EQ(got.has_value(), want.has_value()) << name;
+        ASSERT_EQ(in_view.has_value(), want.has_value()) << name;
         if (!want) continue;
         ASSERT_EQ(got->value, want->value) << name;
         ASSERT_EQ(got->duplicate, want->duplicate) << name;
+        ASSERT_EQ(in_view->value, want->value) << name;
+        ASSERT_EQ(in_view->duplicate, want->duplicate) << name;
       }
     }
   }
