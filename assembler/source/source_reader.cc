@@ -311,6 +311,8 @@ class Splitter {
     const char first = text_[0];
     if (first == ';' || first == '\0' || first == '*') return;
     if (IsBlank(first)) {
+      // After the blank just seen (about 0.6% of a run's instructions).
+      pos_ = 1;
       SkipBlanks();
     } else {
       CopyIdentifier(fields.Label);
