@@ -549,10 +549,13 @@ void SourceReader::Echo() {
   constexpr std::size_t kEchoRoom = (kMaxLineLength / kBlock + 1) * kBlock;
   static_assert(kEchoRoom <= Console::kMaxReserve);
   static_assert(kEchoRoom <= kLineBufferSize);
-  char* const echo = console_.Reserve(kEchoRoom);
+  // A local, so that the copy's stores do not make the member be read again
+  // (about 0.1% of a run's instructions).
+  Console& console = console_;
+  char* const echo = console.Reserve(kEchoRoom);
   const std::size_t length = CopyToZero(echo, line_.LineBuffer.data());
   echo[length] = '\n';
-  console_.Advance(length + 1);
+  console.Advance(length + 1);
   line_.LineLength = static_cast<std::uint16_t>(length);
 }
 
