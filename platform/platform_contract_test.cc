@@ -97,12 +97,13 @@ std::vector<LineSeen> ReadAllLines(InputFile& file, std::size_t capacity,
 
 // Random text of lines: every line-end form and mix, empty lines, lines
 // around the 80 kept and of thousands of characters, zero bytes, blanks,
-// tabs and bytes above 127, now and then a ^Z; the last line with or
-// without its end.
+// tabs, bytes above 127, control bytes one bit away from a line end or a
+// ^Z, now and then a ^Z; the last line with or without its end.
 std::string RandomLines(std::mt19937& random, std::size_t lines) {
   const std::size_t lengths[] = {0,  1,  2,  7,  15, 16,  17,  32,
                                  40, 79, 80, 81, 82, 160, 4000};
   const char* const ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", "\n\n"};
+  const char near_ends[] = {'\x08', '\x0B', '\x0E', '\x0F', '\x1B', '\x1D'};
   std::string bytes;
   for (std::size_t i = 0; i < lines; ++i) {
     std::size_t length = lengths[random() % std::size(lengths)];
@@ -115,6 +116,7 @@ std::string RandomLines(std::mt19937& random, std::size_t lines) {
       if (pick == 2) c = ' ';
       if (pick == 3) c = static_cast<char>(128 + random() % 128);
       if (pick == 4 && random() % 64 == 0) c = kEndOfFileByte;
+      if (pick == 5) c = near_ends[random() % std::size(near_ends)];
       bytes.push_back(c);
     }
     if (i + 1 < lines || random() % 2 == 0) {
