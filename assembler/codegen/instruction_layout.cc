@@ -12,9 +12,10 @@ using Mode = OperandMode;
 
 void ForceShortJump(LineState& state, const FieldShape& src) {
   const bool suffixed = src.cut < src.length;
-  if ((state.OpWord == kWordJmp || state.OpWord == kWordJsr) &&
-      state.OpSize == kSizeByte && state.Src.mode == Mode::kAbsLong &&
-      !suffixed) {
+  // The size first, which most lines fail: about 3 instructions a line.
+  if (state.OpSize == kSizeByte &&
+      (state.OpWord == kWordJmp || state.OpWord == kWordJsr) &&
+      state.Src.mode == Mode::kAbsLong && !suffixed) {
     state.Src.mode = Mode::kAbsShort;
   }
 }
