@@ -279,12 +279,14 @@ LongHex CodeGenerator::EndPassOne(const OperandText&,
   return location_counter;
 }
 
+// pass.Advance is set once on each way through a line: about 4
+// instructions a line fewer than clearing it first for every line.
 void CodeGenerator::PassOneLine(LongHex& location_counter,
                                 const SourceFields& fields) {
-  pass_.Advance = LongHex();
   state_.OpSize = 0;
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') {
+    pass_.Advance = LongHex();
     RefuseOperationAlone(fields.Label);
     return;
   }
@@ -297,6 +299,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   // pseudo-operation's step reads "*" before the instruction's alignment.
   LongHex label_value = location_counter;
   if (pseudo) {
+    pass_.Advance = LongHex();
     Publish(location_counter);
     label_value =
         (this->*pseudo->pass_one)(fields.SrcOperand, location_counter);
@@ -316,7 +319,10 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   Classify(fields);
   // An unknown mnemonic occupies nothing: the flags in the state belong to
   // another instruction.
-  if (!operation.instruction) return;
+  if (!operation.instruction) {
+    pass_.Advance = LongHex();
+    return;
+  }
   ForceShortJump(state_, fields.Src);
   pass_.Advance = LongHex(LayoutInstruction(state_).Length());
 }
@@ -425,11 +431,11 @@ void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
 
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& location_counter, ObjectCode& code) {
-  pass_.Advance = LongHex();
   // Reset whole, in a few stores (with "*" published only where it is read,
   // about 8 instructions a line).
   code = ObjectCode{};
   if (fields.Opcode[0] == '\0') {
+    pass_.Advance = LongHex();
     RefuseOperationAlone(fields.Label);
     return;
   }
@@ -439,6 +445,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   const Operation operation = FindOperation(fields.OpcodeKey);
   const PseudoOperation* const pseudo = operation.pseudo;
   if (pseudo) {
+    pass_.Advance = LongHex();
     Publish(location_counter);
     (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
     Publish(location_counter);
@@ -463,6 +470,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   Classify(fields);
   if (!operation.instruction) {
     // Listed with its address, no code, as pass 1 gave it no bytes.
+    pass_.Advance = LongHex();
     code.Shows = LineShows::kAddress;
     return;
   }
