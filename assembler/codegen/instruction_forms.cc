@@ -587,21 +587,27 @@ constexpr std::uint16_t BytesOf(Bytes bytes, std::uint8_t size) {
 // (about 3% of a run's instructions), and its layout needs no decision on
 // places. A cell is the row's number, which list is the mask, then for
 // each size class (byte, word, long) the bytes of the source and of the
-// destination, so that the layout reads its counts with no decision on
-// kinds (about 1% of a run's instructions).
+// destination and the line's length, so that the layout reads its counts
+// with no decision on kinds (about 1% of a run's instructions) and its
+// length with no sum (about 10 instructions a line).
 constexpr std::size_t kModeCount = ModeNumber(OperandMode::kNoOperand) + 1;
 constexpr std::size_t kFamilyCount = static_cast<std::size_t>(Family::kCount);
 constexpr int kRowBits = 8;
 constexpr int kMaskBits = 2;
 constexpr int kBytesBits = 3;
+constexpr int kLengthBits = 4;
+constexpr int kLengthShift = 2 * kBytesBits;
 constexpr int kFirstClassShift = kRowBits + kMaskBits;
-constexpr int kClassBits = 2 * kBytesBits;
+constexpr int kClassBits = 2 * kBytesBits + kLengthBits;
 constexpr std::uint8_t kClassSizes[kSizeClassCount] = {kSizeByte, kSizeWord,
                                                        kSizeLong};
-static_assert(kFirstClassShift + std::size(kClassSizes) * kClassBits <= 32);
+static_assert(kFirstClassShift + std::size(kClassSizes) * kClassBits <= 64);
 static_assert(kLongBytes < (1u << kBytesBits));
+static_assert(kOperationWordBytes + kMaskWordBytes + 2 * kLongBytes <
+              (1u << kLengthBits));
 static_assert(std::size(kForms) <= 256);
-using ModeRows = std::array<std::array<std::uint32_t, kModeCount>, kModeCount>;
+using Cell = std::uint64_t;
+using ModeRows = std::array<std::array<Cell, kModeCount>, kModeCount>;
 
 // The shift to each operation size's class in a cell; a size other than 1,
 // 2 or 4 counts as a word. Read by the size rather than worked out from
@@ -619,16 +625,22 @@ constexpr auto kClassShifts = [] {
 // every cell.
 constexpr std::size_t kKindCount = static_cast<std::size_t>(Bytes::kMask) + 1;
 constexpr auto kClassBytes = [] {
-  std::array<std::array<std::uint32_t, kKindCount>, kKindCount> pairs{};
+  std::array<std::array<Cell, kKindCount>, kKindCount> pairs{};
   for (std::size_t src = 0; src < kKindCount; ++src) {
     for (std::size_t dst = 0; dst < kKindCount; ++dst) {
+      const bool masked = static_cast<Bytes>(src) == Bytes::kMask ||
+                          static_cast<Bytes>(dst) == Bytes::kMask;
       for (std::size_t c = 0; c < std::size(kClassSizes); ++c) {
         const unsigned src_bytes =
             BytesOf(static_cast<Bytes>(src), kClassSizes[c]);
         const unsigned dst_bytes =
             BytesOf(static_cast<Bytes>(dst), kClassSizes[c]);
-        pairs[src][dst] |= (src_bytes | dst_bytes << kBytesBits)
-                           << (kClassBits * c);
+        const unsigned length = kOperationWordBytes +
+                                (masked ? kMaskWordBytes : 0) + src_bytes +
+                                dst_bytes;
+        pairs[src][dst] |=
+            Cell{src_bytes | dst_bytes << kBytesBits | length << kLengthShift}
+            << (kClassBits * c);
       }
     }
   }
@@ -695,11 +707,10 @@ constexpr std::array<ModeRows, kFamilyCount> IndexMatches() {
         const MaskFrom mask = src_bytes == Bytes::kMask   ? MaskFrom::kSrc
                               : dst_bytes == Bytes::kMask ? MaskFrom::kDst
                                                           : MaskFrom::kNone;
-        matches[f][s][d] = static_cast<std::uint32_t>(
-            row | static_cast<unsigned>(mask) << kRowBits |
-            kClassBytes[static_cast<std::size_t>(src_bytes)]
-                       [static_cast<std::size_t>(dst_bytes)]
-                << kFirstClassShift);
+        matches[f][s][d] = row | Cell{static_cast<unsigned>(mask)} << kRowBits |
+                           kClassBytes[static_cast<std::size_t>(src_bytes)]
+                                      [static_cast<std::size_t>(dst_bytes)]
+                               << kFirstClassShift;
       }
     }
   }
@@ -863,15 +874,19 @@ FormMatch MatchLine(const LineState& state) {
   constexpr unsigned kRowMask = (1u << kRowBits) - 1;
   constexpr unsigned kMaskMask = (1u << kMaskBits) - 1;
   constexpr unsigned kBytesMask = (1u << kBytesBits) - 1;
-  const std::uint32_t cell =
+  constexpr unsigned kLengthMask = (1u << kLengthBits) - 1;
+  const Cell cell =
       kMatches[static_cast<std::size_t>(state.FormFamily)]
               [ModeNumber(state.Src.mode)][ModeNumber(state.Dst.mode)];
-  const std::uint32_t bytes = cell >> kClassShifts[state.OpSize];
-  const RowWordBits& bits = kWordBits[cell & kRowMask];
-  return {&kForms[cell & kRowMask],
+  const auto bytes =
+      static_cast<std::uint32_t>(cell >> kClassShifts[state.OpSize]);
+  const std::size_t row = cell & kRowMask;
+  const RowWordBits& bits = kWordBits[row];
+  return {&kForms[row],
           static_cast<MaskFrom>((cell >> kRowBits) & kMaskMask),
           static_cast<std::uint16_t>(bytes & kBytesMask),
           static_cast<std::uint16_t>((bytes >> kBytesBits) & kBytesMask),
+          static_cast<std::uint16_t>((bytes >> kLengthShift) & kLengthMask),
           bits.src[ModeNumber(state.Src.mode)],
           bits.dst[ModeNumber(state.Dst.mode)]};
 }

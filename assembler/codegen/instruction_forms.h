@@ -252,11 +252,15 @@ enum class MaskFrom : std::uint8_t { kNone, kSrc, kDst };
 // decision on places or modes, and a line whose operands need nothing more
 // takes no steps (about 0.6% of a run's instructions and 3 mispredicted
 // branches a line fewer).
+inline constexpr std::uint16_t kOperationWordBytes = 2;
+inline constexpr std::uint16_t kMaskWordBytes = 2;
 struct FormMatch {
   const Form* form;
   MaskFrom mask;
   std::uint16_t srcBytes;
   std::uint16_t dstBytes;
+  // The line's bytes: the operation word, the mask word and both operands'.
+  std::uint16_t length;
   WordBits srcBits;
   WordBits dstBits;
 };

@@ -27,6 +27,7 @@ InstructionLayout LayoutInstruction(const LineState& state) {
   layout.Mask = match.mask;
   layout.SrcBytes = match.srcBytes;
   layout.DstBytes = match.dstBytes;
+  layout.LineBytes = match.length;
   layout.SrcBits = match.srcBits;
   layout.DstBits = match.dstBits;
   return layout;

@@ -13,9 +13,6 @@
 
 namespace vasko {
 
-inline constexpr std::uint16_t kOperationWordBytes = 2;
-inline constexpr std::uint16_t kMaskWordBytes = 2;
-
 struct InstructionLayout {
   // The form the line matched, whose places the encoder fills.
   const Form* form = nullptr;
@@ -27,6 +24,8 @@ struct InstructionLayout {
   // the source's, where the listing shows it.
   std::uint16_t SrcBytes = 0;
   std::uint16_t DstBytes = 0;
+  // The operation word's, the mask word's and the operands' together.
+  std::uint16_t LineBytes = kOperationWordBytes;
   // What each operand puts in the operation word.
   WordBits SrcBits = 0;
   WordBits DstBits = 0;
@@ -34,10 +33,7 @@ struct InstructionLayout {
   constexpr std::uint16_t MaskBytes() const {
     return Mask == MaskFrom::kNone ? 0 : kMaskWordBytes;
   }
-  constexpr std::uint16_t Length() const {
-    return static_cast<std::uint16_t>(kOperationWordBytes + MaskBytes() +
-                                      SrcBytes + DstBytes);
-  }
+  constexpr std::uint16_t Length() const { return LineBytes; }
 };
 
 // The layout of the instruction line in state, in either pass. JMP.S and
