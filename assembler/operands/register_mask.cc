@@ -7,10 +7,13 @@ namespace vasko {
 namespace {
 
 constexpr std::size_t kMaxListRegisters = 16;
-constexpr std::uint16_t kAddressRegisterBase = 8;  // A0 is register 8
-constexpr std::uint16_t kTopBit = 15;
+constexpr int kAddressRegisterBase = 8;  // A0 is register 8
+constexpr int kTopBit = 15;
 
-enum class RegisterKind { kNone, kData, kAddress };
+// Bits low to high, both included.
+constexpr std::uint32_t RunOfBits(int low, int high) {
+  return ((std::uint32_t{2} << high) - 1) & ~((std::uint32_t{1} << low) - 1);
+}
 
 constexpr bool IsRegisterDigit(char c) { return c >= '0' && c <= '7'; }
 
@@ -36,67 +39,54 @@ bool IsRegisterListText(std::string_view text) {
 std::optional<std::uint16_t> RegisterMask(std::string_view text, bool reversed,
                                           std::uint16_t column,
                                           ErrorSink& errors) {
-  std::size_t collected = 0;
-  std::uint16_t last = 0;
-  std::uint16_t bits = 0;
-  RegisterKind kind = RegisterKind::kNone;
-  bool range = false;
-  // The last character read was a register digit. A list the classification
-  // accepts has one before every separator and at its end; a text that does
-  // not (A-D3, D/D1, D0/) is refused rather than given a mask.
-  bool complete = false;
-
-  // Duplicates count towards the limit; the bit is simply set again.
-  auto collect = [&](std::uint16_t reg) {
-    if (collected == kMaxListRegisters) return false;
-    ++collected;
-    last = reg;
-    const std::uint16_t bit = reversed ? kTopBit - reg : reg;
-    bits = static_cast<std::uint16_t>(bits | (1u << bit));
-    return true;
-  };
   auto fail = [&](ErrorCode code) -> std::optional<std::uint16_t> {
     errors.ReportError(column, code);
     return std::nullopt;
   };
+  // The character at i; the end of the view reads as the terminator.
+  auto at = [text](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
 
-  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
-    if (collected == kMaxListRegisters) return fail(ErrorCode::kOperandSize);
-    const char c = text[i];
-    if (c == 'A' || c == 'D') {
-      if (kind != RegisterKind::kNone) return fail(ErrorCode::kOperandFormat);
-      kind = c == 'A' ? RegisterKind::kAddress : RegisterKind::kData;
-      complete = false;
-    } else if (IsRegisterDigit(c)) {
-      if (kind == RegisterKind::kNone) return fail(ErrorCode::kOperandFormat);
-      complete = true;
-      const std::uint16_t reg = static_cast<std::uint16_t>(
-          (kind == RegisterKind::kAddress ? kAddressRegisterBase : 0) +
-          (c - '0'));
-      if (range) {
-        range = false;
-        // A range continues from the last register collected, whatever its
-        // kind; one that does not rise collects nothing.
-        for (std::uint16_t r = static_cast<std::uint16_t>(last + 1); r <= reg;
-             ++r) {
-          if (!collect(r)) return fail(ErrorCode::kOperandSize);
+  // Read a register at a time (its letter, its digits, the separator after
+  // it) rather than a character at a time through one set of states: about
+  // 8 instructions a line. Duplicates count towards the limit.
+  std::uint32_t bits = 0;
+  std::size_t collected = 0;
+  int last = 0;
+  bool range = false;
+  for (std::size_t i = 0;;) {
+    // A letter, where a list or a separator leaves off.
+    const char letter = at(i);
+    if (letter != 'A' && letter != 'D') return fail(ErrorCode::kOperandFormat);
+    const int base = letter == 'A' ? kAddressRegisterBase : 0;
+    char c = at(++i);
+    if (!IsRegisterDigit(c)) return fail(ErrorCode::kOperandFormat);
+    // Each digit names a register of the letter's kind. A range continues
+    // from the last register collected, whatever its kind; one that does
+    // not rise collects nothing.
+    do {
+      const int reg = base + (c - '0');
+      const int first = range ? last + 1 : reg;
+      range = false;
+      if (first <= reg) {
+        collected += static_cast<std::size_t>(reg - first + 1);
+        if (collected > kMaxListRegisters) {
+          return fail(ErrorCode::kOperandSize);
         }
-      } else {
-        collect(reg);  // room was checked above
+        bits |= reversed ? RunOfBits(kTopBit - reg, kTopBit - first)
+                         : RunOfBits(first, reg);
+        last = reg;
       }
-    } else if (c == '-' || c == '/') {
-      if (range || kind == RegisterKind::kNone || i == 0 || !complete) {
-        return fail(ErrorCode::kOperandFormat);
+      c = at(++i);
+      // Nothing may follow the sixteenth register.
+      if (collected == kMaxListRegisters && c != '\0') {
+        return fail(ErrorCode::kOperandSize);
       }
-      kind = RegisterKind::kNone;
-      range = c == '-';
-      complete = false;
-    } else {
-      return fail(ErrorCode::kOperandFormat);
-    }
+    } while (IsRegisterDigit(c));
+    if (c == '\0') return static_cast<std::uint16_t>(bits);
+    if (c != '-' && c != '/') return fail(ErrorCode::kOperandFormat);
+    range = c == '-';
+    ++i;
   }
-  if (!complete) return fail(ErrorCode::kOperandFormat);
-  return bits;
 }
 
 }  // namespace vasko

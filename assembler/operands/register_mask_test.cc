@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,6 +116,92 @@ TEST(RegisterMaskTest, StopsAtZeroInsideTheView) {
       RegisterMask(std::string_view("D0/D1\0/D9", 9), false, kColumn, sink),
       0x0003);
   EXPECT_TRUE(sink.reports.empty());
+}
+
+// The list read a character at a time through one set of states, as the
+// mask was first built: the mask, or the error it reports.
+struct ModelAnswer {
+  std::optional<std::uint16_t> mask;
+  ErrorCode error = ErrorCode::kUnspecified;
+};
+
+ModelAnswer ModelMask(std::string_view text, bool reversed) {
+  std::size_t collected = 0;
+  std::uint16_t last = 0;
+  std::uint16_t bits = 0;
+  int kind = 0;  // 0 none, 1 data, 2 address
+  bool range = false;
+  bool complete = false;
+  auto collect = [&](std::uint16_t reg) {
+    if (collected == 16) return false;
+    ++collected;
+    last = reg;
+    bits =
+        static_cast<std::uint16_t>(bits | (1u << (reversed ? 15 - reg : reg)));
+    return true;
+  };
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (collected == 16) return {std::nullopt, ErrorCode::kOperandSize};
+    const char c = text[i];
+    if (c == 'A' || c == 'D') {
+      if (kind != 0) return {std::nullopt, ErrorCode::kOperandFormat};
+      kind = c == 'A' ? 2 : 1;
+      complete = false;
+    } else if (c >= '0' && c <= '7') {
+      if (kind == 0) return {std::nullopt, ErrorCode::kOperandFormat};
+      complete = true;
+      const auto reg =
+          static_cast<std::uint16_t>((kind == 2 ? 8 : 0) + (c - '0'));
+      if (range) {
+        range = false;
+        for (auto r = static_cast<std::uint16_t>(last + 1); r <= reg; ++r) {
+          if (!collect(r)) return {std::nullopt, ErrorCode::kOperandSize};
+        }
+      } else {
+        collect(reg);
+      }
+    } else if (c == '-' || c == '/') {
+      if (range || kind == 0 || i == 0 || !complete) {
+        return {std::nullopt, ErrorCode::kOperandFormat};
+      }
+      kind = 0;
+      range = c == '-';
+      complete = false;
+    } else {
+      return {std::nullopt, ErrorCode::kOperandFormat};
+    }
+  }
+  if (!complete) return {std::nullopt, ErrorCode::kOperandFormat};
+  return {bits};
+}
+
+TEST(RegisterMaskTest, AnswersAsTheCharacterModelOnGeneratedTexts) {
+  std::mt19937 random(20261225);
+  // Mostly well-formed pieces, with the odd character that breaks a list.
+  const std::string_view pieces[] = {"D", "A",  "0",  "3",     "7", "8", "-",
+                                     "/", "D1", "A6", "D0-A7", ".", "X"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 9);
+    for (int k = 0; k < count; ++k) {
+      text += pieces[random() % std::size(pieces)];
+    }
+    if (random() % 8 == 0) text += std::string(1, '\0') + "/D5";
+    for (bool reversed : {false, true}) {
+      const ModelAnswer want = ModelMask(text, reversed);
+      RecordingErrors sink;
+      const std::optional<std::uint16_t> mask =
+          RegisterMask(text, reversed, kColumn, sink);
+      ASSERT_EQ(mask, want.mask) << text << " " << reversed;
+      if (want.mask) {
+        ASSERT_TRUE(sink.reports.empty()) << text;
+      } else {
+        ASSERT_EQ(sink.reports,
+                  (std::vector<ReportedError>{{kColumn, want.error}}))
+            << text << " " << reversed;
+      }
+    }
+  }
 }
 
 TEST(RegisterListTextTest, FollowsTheClassificationScan) {
