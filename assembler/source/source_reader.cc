@@ -340,14 +340,12 @@ class Splitter {
         return;
       }
     } else {
-      bool comma_follows = false;
-      fields.Src = CopyFirstOperand(fields.SrcOperand, comma_follows);
-      if (!comma_follows) return;
+      if (!CopyFirstOperand(fields.SrcOperand, fields.Src)) return;
     }
 
     ++pos_;
     line_.DstColumn = Column();
-    fields.Dst = CopySecondOperand(fields.DstOperand);
+    CopySecondOperand(fields.DstOperand, fields.Dst);
   }
 
  private:
@@ -409,47 +407,63 @@ class Splitter {
     return c == kQuote;
   }
 
-  // Ends at a blank or comma outside quotes and parentheses; the case of
-  // quoted text is kept. Runs of plain characters take the inner loop
-  // (about 3% of a run's instructions); quoted text takes its own, so that
-  // the unquoted one never asks whether it is quoted (about 1.5%).
-  FieldShape CopyFirstOperand(OperandText& field, bool& comma_follows) {
+  // The run of plain characters from n on, upper-cased; returns where it
+  // ends.
+  static std::size_t CopyRun(const OperandWindow& from, OperandText& field,
+                             std::size_t n) {
+    char upper;
+    while ((upper = PlainUpper(from[n])) != '\0') {
+      field[n] = upper;
+      ++n;
+    }
+    return n;
+  }
+
+  // Ends at a blank or comma outside quotes and parentheses, and returns
+  // whether such a comma follows; the case of quoted text is kept. Runs of
+  // plain characters take CopyRun's loop (about 3% of a run's
+  // instructions); quoted text takes its own, so that the unquoted one
+  // never asks whether it is quoted (about 1.5%).
+  bool CopyFirstOperand(OperandText& field, FieldShape& shape) {
     const OperandWindow from = WindowAt(text_ + pos_);
     bool quoted = false;
     int depth = 0;
-    ShapeTracker tracker;
-    std::size_t n = 0;
-    char c;
-    for (;;) {
-      char upper;
-      while ((upper = PlainUpper(c = from[n])) != '\0') {
-        field[n] = upper;
-        ++n;
+    std::size_t n = CopyRun(from, field, 0);
+    char c = from[n];
+    shape = ShapeTracker().Shape(n);  // as no mark was seen
+    if (c != ',' && ClassOf(c) != kEndsField) {
+      // The shape is followed from the first mark on, so that an operand
+      // without one skips the tracker (with the second operand's, and the
+      // shapes stored where they are kept, about 1.4% of a run's
+      // instructions).
+      ShapeTracker tracker;
+      for (;;) {
+        // No mark has a lower-case form, so it is stored as it stands.
+        field[n] = c;
+        if (c == '(') {
+          ++depth;
+          tracker.Open(n);
+        } else if (c == ')') {
+          --depth;
+          tracker.Close();
+        } else if (c == '.') {
+          tracker.Dot(n);
+        } else if (c == kQuote && !CopyQuoted(from, field, ++n, tracker)) {
+          quoted = true;
+          break;
+        }
+        // n is past a closing quote already.
+        if (c != kQuote) ++n;
+        n = CopyRun(from, field, n);
+        c = from[n];
+        if (c == ',' ? depth == 0 : ClassOf(c) == kEndsField) break;
       }
-      if (c == ',' ? depth == 0 : ClassOf(c) == kEndsField) break;
-      // No mark has a lower-case form, so it is stored as it stands.
-      field[n] = c;
-      if (c == '(') {
-        ++depth;
-        tracker.Open(n);
-      } else if (c == ')') {
-        --depth;
-        tracker.Close();
-      } else if (c == '.') {
-        tracker.Dot(n);
-      } else if (c == kQuote && !CopyQuoted(from, field, ++n, tracker)) {
-        quoted = true;
-        break;
-      } else if (c == kQuote) {
-        continue;  // n is past the closing quote
-      }
-      ++n;
+      shape = tracker.Shape(n);
     }
     pos_ += n;
     // Only a comma outside quotes and parentheses ends the loop at a comma,
     // so Split need not look again (about 0.4% of a run's instructions); the
     // window's zero at the limit hides what follows.
-    comma_follows = c == ',';
     if (n == kOperandLength) {
       quoted_ = quoted;
       depth_ = depth;
@@ -457,9 +471,9 @@ class Splitter {
         TooLong();
         while (!FieldEnd(Next()) && !OperandComma(Next())) ++pos_;
       }
-      comma_follows = OperandComma(Next());
+      return OperandComma(Next());
     }
-    return tracker.Shape(n);
+    return c == ',';
   }
 
   // The text after an opening quote, as typed; true when the closing quote
@@ -483,25 +497,23 @@ class Splitter {
   // Runs to the next blank, commas, quotes and parentheses included, upper-
   // cased. Only a comma outside quotes leads here, so a blank always ends
   // the field.
-  FieldShape CopySecondOperand(OperandText& field) {
+  void CopySecondOperand(OperandText& field, FieldShape& shape) {
     const OperandWindow from = WindowAt(text_ + pos_);
-    ShapeTracker tracker;
-    std::size_t n = 0;
-    for (;;) {
+    std::size_t n = CopyRun(from, field, 0);
+    shape = ShapeTracker().Shape(n);  // as no mark was seen
+    if (ClassOf(from[n]) != kEndsField) {
+      // From the first mark on, as in the first operand.
+      ShapeTracker tracker;
       char c;
-      char upper;
-      while ((upper = PlainUpper(c = from[n])) != '\0') {
-        field[n] = upper;
-        ++n;
+      while (ClassOf(c = from[n]) != kEndsField) {
+        tracker.Note(c, n);
+        field[n] = c;
+        n = CopyRun(from, field, n + 1);
       }
-      if (ClassOf(c) == kEndsField) break;
-      tracker.Note(c, n);
-      field[n] = c;
-      ++n;
+      shape = tracker.Shape(n);
     }
     pos_ += n;
     if (n == kOperandLength && !FieldEnd(Next())) TooLong();
-    return tracker.Shape(n);
   }
 
   SourceLine& line_;
