@@ -29,9 +29,9 @@ void AlignWord(LongHex& n) { n = LongHex((n.Value() + 1) & ~std::uint32_t{1}); }
 
 void AlignLong(LongHex& n) { n = LongHex((n.Value() + 3) & ~std::uint32_t{3}); }
 
-bool HexTextToLongHex(std::string_view s, LongHex& n) {
+std::size_t HexTextToLongHex(std::string_view s, LongHex& n) {
   n = LongHex();
-  if (s.empty() || s[0] != '$') return false;
+  if (s.empty() || s[0] != '$') return 0;
   std::uint32_t value = 0;
   int count = 0;
   for (std::size_t i = 1; i < s.size() && count < kLongHexCells; ++i) {
@@ -40,10 +40,10 @@ bool HexTextToLongHex(std::string_view s, LongHex& n) {
     value = (value << 4) | digit;
     ++count;
   }
-  if (count == 0) return false;
+  if (count == 0) return 0;
   if (HexDigitValue(s[1]) >= 8) value = ExtendFromTop(value, 4 * count);
   n = LongHex(value);
-  return true;
+  return 1 + static_cast<std::size_t>(count);
 }
 
 bool BinTextToLongHex(std::string_view s, LongHex& n) {

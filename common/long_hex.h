@@ -58,9 +58,10 @@ constexpr std::optional<std::int16_t> LongHexToInt(LongHex n) {
 }
 void AlignWord(LongHex& n);
 void AlignLong(LongHex& n);
-// A "$" constant, its text ending at a zero or the end of the view; n is 0
-// on failure.
-bool HexTextToLongHex(std::string_view s, LongHex& n);
+// A "$" constant, its text ending at a zero or the end of the view: the
+// characters read, the "$" and at most eight digits (what follows them is
+// not looked at), or 0 when no digit follows the "$", with n 0.
+std::size_t HexTextToLongHex(std::string_view s, LongHex& n);
 // A "%" constant, its text ending likewise; n is unchanged on failure.
 bool BinTextToLongHex(std::string_view s, LongHex& n);
 

@@ -166,9 +166,23 @@ TEST(LongHexConstants, DollarConstantsSignExtendFromTheirWrittenWidth) {
   // clang-format on
   for (const ConstantCase& c : cases) {
     LongHex n(0xAAAAAAAA);
-    EXPECT_EQ(HexTextToLongHex(c.text, n), c.ok) << c.text;
+    EXPECT_EQ(HexTextToLongHex(c.text, n) != 0, c.ok) << c.text;
     // Cleared on failure as on success.
     EXPECT_EQ(n, L(c.value)) << c.text;
+  }
+}
+
+TEST(LongHexConstants, DollarConstantTellsTheCharactersItRead) {
+  const struct {
+    std::string_view text;
+    std::size_t read;
+  } cases[] = {
+      {"$1F", 3}, {"$12G", 3}, {"$12+3", 3}, {"$123456789", 9},
+      {"$a", 2},  {"$", 0},    {"$G", 0},    {"$+1", 0},
+  };
+  for (const auto& c : cases) {
+    LongHex n;
+    EXPECT_EQ(HexTextToLongHex(c.text, n), c.read) << c.text;
   }
 }
 
@@ -241,8 +255,8 @@ TEST(LongHexConstants, AConstantEndsAtTheEndOfItsView) {
   for (const auto& c : cases) {
     const std::string_view view = c.text.substr(0, c.length);
     LongHex n(0xAAAAAAAA);
-    const bool ok =
-        view[0] == '$' ? HexTextToLongHex(view, n) : BinTextToLongHex(view, n);
+    const bool ok = view[0] == '$' ? HexTextToLongHex(view, n) != 0
+                                   : BinTextToLongHex(view, n);
     EXPECT_EQ(ok, c.ok) << c.text << " " << c.length;
     EXPECT_EQ(n, L(c.value)) << c.text << " " << c.length;
   }

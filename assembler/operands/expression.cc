@@ -53,9 +53,18 @@ LongHex Evaluator::Evaluate(std::string_view text) {
   bool in_quote = false;
   std::size_t start = 0;
   for (;;) {
+    // A "$" constant's digits are read before its term's end is looked
+    // for, and the look starts after them: they are plain characters, which
+    // it would only pass over (about 4 instructions a line). What follows
+    // them in the term is not part of the constant.
+    LongHex hex;
+    const std::size_t hex_read =
+        start < limit && text[start] == '$'
+            ? HexTextToLongHex(text.substr(start, limit - start), hex)
+            : 0;
     // The term runs to the next "+", or "-" but one opening the expression
     // (the first term's sign), outside quotes; a zero ends the text.
-    std::size_t end = start;
+    std::size_t end = start + hex_read;
     Mark stop = Mark::kEnd;
     for (; end < limit; ++end) {
       const Mark mark = kMarks[static_cast<unsigned char>(text[end])];
@@ -70,7 +79,9 @@ LongHex Evaluator::Evaluate(std::string_view text) {
       }
     }
     const LongHex value =
-        EvaluateTerm(std::string_view(text.data() + start, end - start));
+        hex_read != 0
+            ? hex
+            : EvaluateTerm(std::string_view(text.data() + start, end - start));
     sum = subtract ? sum - value : sum + value;
     if (stop == Mark::kEnd) break;
     subtract = stop == Mark::kMinus;
@@ -102,7 +113,8 @@ LongHex Evaluator::EvaluateTerm(std::string_view term) {
       }
       break;
     case '$':
-      if (HexTextToLongHex(term, value)) return value;
+      // Read before the term's end was looked for (see Evaluate): a "$"
+      // here has no digit.
       break;
     case '%':
       if (BinTextToLongHex(term, value)) return value;

@@ -86,6 +86,9 @@ TEST_F(EvaluateTest, ConstantsAndOperatorsLeftToRight) {
       {"$FFFF", 0xFFFFFFFF},
       {"$0FFFF", 0x0000FFFF},
       {"$12G", 0x12},
+      {"$12G+1", 0x13},
+      {"$12'+3", 0x12},  // the quote opened after the digits takes the rest
+      {"$123456789+1", 0x12345679},  // the ninth digit is no part of it
       {"$", 0, 1},
       {"$G", 0, 1},
       {"%", 0},
