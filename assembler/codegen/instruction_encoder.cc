@@ -73,10 +73,13 @@ class Encoding {
   const LongHex address;  // of the operation word
   // The operand fields as split: an empty one was not written.
   const SourceFields& fields;
-  // MOVEM's mask word, and a branch's displacement word.
+  // A branch's displacement word and MOVEM's mask word, and whether a
+  // missing operand was reported, side by side so that they are cleared in
+  // one store (about 3 instructions a line).
+  LongHex displacement{};
   std::uint16_t mask = 0;
   bool hasDisplacement = false;
-  LongHex displacement{};
+  bool missingReported = false;
 
   void Run(const Form& form) {
     s.OpWord = static_cast<std::uint16_t>((s.OpWord & form.keep) | form.set |
@@ -118,8 +121,8 @@ class Encoding {
     // has reported it.
     const bool written = (&op == &s.Src && fields.Src.length != 0) ||
                          (&op == &s.Dst && fields.Dst.length != 0);
-    if (written || missing_reported_) return;
-    missing_reported_ = true;
+    if (written || missingReported) return;
+    missingReported = true;
     Report(line.OpcodeColumn, ErrorCode::kOperandFormat);
   }
 
@@ -390,7 +393,6 @@ class Encoding {
   }
 
   ErrorSink& errors_;
-  bool missing_reported_ = false;
 };
 
 }  // namespace
