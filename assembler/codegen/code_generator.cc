@@ -431,10 +431,11 @@ void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
 
 void CodeGenerator::PassTwoLine(const SourceFields& fields,
                                 LongHex& location_counter, ObjectCode& code) {
-  // Reset whole, in a few stores (with "*" published only where it is read,
-  // about 8 instructions a line).
-  code = ObjectCode{};
+  // Reset whole, in a few stores, on every way but an instruction's, whose
+  // code the encoder sets whole (about 2 instructions a line), with "*"
+  // published only where it is read (about 8).
   if (fields.Opcode[0] == '\0') {
+    code = ObjectCode{};
     pass_.Advance = LongHex();
     RefuseOperationAlone(fields.Label);
     return;
@@ -445,6 +446,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   const Operation operation = FindOperation(fields.OpcodeKey);
   const PseudoOperation* const pseudo = operation.pseudo;
   if (pseudo) {
+    code = ObjectCode{};
     pass_.Advance = LongHex();
     Publish(location_counter);
     (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
@@ -470,6 +472,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   Classify(fields);
   if (!operation.instruction) {
     // Listed with its address, no code, as pass 1 gave it no bytes.
+    code = ObjectCode{};
     pass_.Advance = LongHex();
     code.Shows = LineShows::kAddress;
     return;
@@ -481,6 +484,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
   code.Shows = LineShows::kAddress;
+  code.Value = LongHex();
   ForceShortJump(state_, fields.Src);
   const InstructionLayout layout = LayoutInstruction(state_);
   encoder_.Encode(layout, location_counter, fields, code);

@@ -35,7 +35,7 @@ class CodeGenerator {
   // location_counter is moved by ORG, DC's and EVEN's alignment and the
   // alignment of instructions; it is normally pass.LocationCounter.
   void PassOneLine(LongHex& location_counter, const SourceFields& fields);
-  // Fills code (every field reset first) and sets pass.Advance;
+  // Sets code (every field) and pass.Advance;
   // location_counter is moved by ORG and by alignment so that it is the
   // address of the line's first byte.
   void PassTwoLine(const SourceFields& fields, LongHex& location_counter,

@@ -26,8 +26,7 @@ class InstructionEncoder {
   // matched; location_counter is the address of the operation word, from
   // which the branches measure. The operand fields are as split: an empty
   // one was not written, and they are read for MOVEM's register list.
-  // Fills code's parts and digits (zero on entry) with exactly
-  // layout.Length() bytes.
+  // Sets code's parts and digits, exactly layout.Length() bytes.
   void Encode(const InstructionLayout& layout, LongHex location_counter,
               const SourceFields& fields, ObjectCode& code);
 
