@@ -22,13 +22,15 @@ constexpr std::size_t kStringParts = 3;
 constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
 
 // The opcode field read once per line and pass: the operation size, and
-// whether a suffix was written and whether it names a size. The mnemonic
-// without its suffix is the split's key (zeros behind its end, a clean
-// table key), used where it stands rather than copied.
+// whether a suffix was written and whether it names a size (the size
+// written). The mnemonic without its suffix is the split's key (zeros
+// behind its end, a clean table key), used where it stands rather than
+// copied.
 struct OpcodeField {
   std::uint8_t size = kSizeWord;
   bool suffixed = false;
-  bool suffix_names_size = true;
+  bool size_written = false;
+  bool SuffixNamesSize() const { return !suffixed || size_written; }
 };
 
 // The letters a suffix names a size with, by character: one load instead of
@@ -50,9 +52,9 @@ OpcodeField ReadOpcode(const SourceFields& fields) {
   field.suffixed = cut < fields.OpcodeLength;
   const char letter = field.suffixed ? fields.Opcode[cut + 1] : '\0';
   field.size = SuffixSize(letter);
-  field.suffix_names_size =
-      !field.suffixed || (fields.OpcodeLength - cut == 2 &&
-                          kSizeLetters[static_cast<unsigned char>(letter)]);
+  // Without a suffix the field ends at the cut.
+  field.size_written = fields.OpcodeLength - cut == 2 &&
+                       kSizeLetters[static_cast<unsigned char>(letter)];
   return field;
 }
 
@@ -451,7 +453,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     Publish(location_counter);
     (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
     Publish(location_counter);
-    CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.suffix_names_size,
+    CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.SuffixNamesSize(),
                         fields);
   }
   if (fields.Label[0] != '\0' && (!pseudo || pseudo->label_is_address)) {
@@ -479,8 +481,8 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   }
   // A suffix that names no size is reported once, here: the instruction's
   // own size check is not asked about it.
-  state_.SizeWritten = opcode.suffixed && opcode.suffix_names_size;
-  if (!opcode.suffix_names_size) {
+  state_.SizeWritten = opcode.size_written;
+  if (!opcode.SuffixNamesSize()) {
     errors_.ReportError(line_.OpcodeColumn, ErrorCode::kOperandSize);
   }
   code.Shows = LineShows::kAddress;
