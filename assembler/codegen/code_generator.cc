@@ -285,9 +285,9 @@ LongHex CodeGenerator::EndPassOne(const OperandText&,
 // instructions a line fewer than clearing it first for every line.
 void CodeGenerator::PassOneLine(LongHex& location_counter,
                                 const SourceFields& fields) {
-  state_.OpSize = 0;
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') {
+    state_.OpSize = 0;
     pass_.Advance = LongHex();
     RefuseOperationAlone(fields.Label);
     return;
