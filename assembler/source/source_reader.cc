@@ -29,7 +29,7 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // line end, a blank or a tab), or one of the characters that an operand
 // treats specially (comma, quote, parentheses, the "." of a size suffix).
 // Any other character is simply copied.
-enum CharClass : std::uint8_t { kPlain = 0, kEndsField = 1, kOperandMark = 2 };
+enum CharClass : std::uint8_t { kPlain = 0, kOperandMark = 1, kEndsField = 2 };
 
 constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
@@ -46,22 +46,30 @@ constexpr std::uint8_t ClassOf(char c) {
   return kCharClasses[static_cast<unsigned char>(c)];
 }
 
-// A plain character's upper-case form, which is never zero, and zero for
-// every other: one load per character both ends a run and upper-cases it
-// (against a class table and an upper-case one, about 1% of a run's
-// instructions).
-constexpr std::array<char, 256> kPlainUpper = [] {
-  std::array<char, 256> upper{};
-  for (std::size_t i = 0; i < upper.size(); ++i) {
+// A character as the operand copies store it, upper-cased when it is plain,
+// with its class above it: one load per character both upper-cases it and
+// tells whether it ends a run (against a class table and an upper-case
+// one, about 2% of a run's instructions).
+constexpr std::array<std::uint16_t, 256> kOperandChars = [] {
+  std::array<std::uint16_t, 256> chars{};
+  for (std::size_t i = 0; i < chars.size(); ++i) {
     const auto c = static_cast<char>(i);
-    if (ClassOf(c) == kPlain) upper[i] = UpperCase(c);
+    const char stored = ClassOf(c) == kPlain ? UpperCase(c) : c;
+    chars[i] = static_cast<std::uint16_t>(ClassOf(c) << 8 |
+                                          static_cast<unsigned char>(stored));
   }
-  return upper;
+  return chars;
 }();
 
-constexpr char PlainUpper(char c) {
-  return kPlainUpper[static_cast<unsigned char>(c)];
+constexpr std::uint16_t OperandChar(char c) {
+  return kOperandChars[static_cast<unsigned char>(c)];
 }
+constexpr char Stored(std::uint16_t info) { return static_cast<char>(info); }
+// Whether the class is kPlain or kEndsField, the least and the greatest
+// class, each in one compare.
+constexpr bool IsPlain(std::uint16_t info) { return info <= 0xFF; }
+constexpr bool EndsField(std::uint16_t info) { return info >= kEndsField << 8; }
+static_assert(kPlain < kOperandMark && kOperandMark < kEndsField);
 
 // Between quotes only the line's end, the closing quote and the marks of an
 // operand's shape (parentheses, ".") stop a run.
@@ -411,9 +419,9 @@ class Splitter {
   // ends.
   static std::size_t CopyRun(const OperandWindow& from, OperandText& field,
                              std::size_t n) {
-    char upper;
-    while ((upper = PlainUpper(from[n])) != '\0') {
-      field[n] = upper;
+    std::uint16_t info;
+    while (IsPlain(info = OperandChar(from[n]))) {
+      field[n] = Stored(info);
       ++n;
     }
     return n;
@@ -429,9 +437,10 @@ class Splitter {
     bool quoted = false;
     int depth = 0;
     std::size_t n = CopyRun(from, field, 0);
-    char c = from[n];
+    std::uint16_t info = OperandChar(from[n]);
+    char c = Stored(info);
     shape = ShapeTracker().Shape(n);  // as no mark was seen
-    if (c != ',' && ClassOf(c) != kEndsField) {
+    if (c != ',' && !EndsField(info)) {
       // The shape is followed from the first mark on, so that an operand
       // without one skips the tracker (with the second operand's, and the
       // shapes stored where they are kept, about 1.4% of a run's
@@ -455,8 +464,9 @@ class Splitter {
         // n is past a closing quote already.
         if (c != kQuote) ++n;
         n = CopyRun(from, field, n);
-        c = from[n];
-        if (c == ',' ? depth == 0 : ClassOf(c) == kEndsField) break;
+        info = OperandChar(from[n]);
+        c = Stored(info);
+        if (c == ',' ? depth == 0 : EndsField(info)) break;
       }
       shape = tracker.Shape(n);
     }
@@ -501,13 +511,13 @@ class Splitter {
     const OperandWindow from = WindowAt(text_ + pos_);
     std::size_t n = CopyRun(from, field, 0);
     shape = ShapeTracker().Shape(n);  // as no mark was seen
-    if (ClassOf(from[n]) != kEndsField) {
+    if (!EndsField(OperandChar(from[n]))) {
       // From the first mark on, as in the first operand.
       ShapeTracker tracker;
-      char c;
-      while (ClassOf(c = from[n]) != kEndsField) {
-        tracker.Note(c, n);
-        field[n] = c;
+      std::uint16_t info;
+      while (!EndsField(info = OperandChar(from[n]))) {
+        tracker.Note(Stored(info), n);
+        field[n] = Stored(info);
         n = CopyRun(from, field, n + 1);
       }
       shape = tracker.Shape(n);
