@@ -14,83 +14,12 @@
 namespace vasko {
 namespace {
 
-constexpr std::uint16_t kStackPointer = 7;
 constexpr std::uint8_t kByteSize = 1;
 // A register part such as "(A0)" is at most this long; a longer one holds an
 // index register from its fifth character on.
 constexpr std::size_t kPlainRegisterPart = 4;
 
 constexpr bool IsRegisterDigit(char c) { return c >= '0' && c <= '7'; }
-
-// A field's first four characters, the first lowest. The field is zero from
-// its end on, so a register name that is the whole field packs to the same
-// word as the name itself, an empty field packs to 0, and any other field to
-// a word that is neither.
-constexpr std::uint32_t PackName(const char* text) {
-  std::uint32_t packed = 0;
-  if (!std::is_constant_evaluated() &&
-      std::endian::native == std::endian::little) {
-    std::memcpy(&packed, text, sizeof packed);
-  } else {
-    for (std::size_t i = 0; i < sizeof packed; ++i) {
-      packed |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    }
-  }
-  return packed;
-}
-
-// The operands that are a register name alone: D0-D7, A0-A7, SP, SR, CCR and
-// USP, and the empty field, by a perfect hash of the packed field. One
-// multiply and one compare instead of a chain of character tests, about 2%
-// of a run's instructions; the empty field among them, and the field read
-// without a mask for its length, about 16 a line. The factor is one under
-// which the twenty names take twenty of 32 slots, none of them slot 0, which
-// every multiple of 0 takes.
-struct RegisterSlot {
-  std::uint32_t name;
-  OperandMode mode;
-  std::uint8_t reg;
-  bool numbered;  // the mode carries reg
-};
-
-constexpr std::uint32_t kRegisterHashFactor = 0x1D5FFDEDu;
-constexpr int kRegisterSlotBits = 5;
-constexpr std::size_t kRegisterSlots = std::size_t{1} << kRegisterSlotBits;
-// No field of which a slot could hold the name packs to it.
-constexpr std::uint32_t kNoRegisterName = 0xFFFFFFFFu;
-
-constexpr std::size_t RegisterSlotOf(std::uint32_t name) {
-  return static_cast<std::size_t>(
-      static_cast<std::uint32_t>(name * kRegisterHashFactor) >>
-      (32 - kRegisterSlotBits));
-}
-
-constexpr auto kRegisterNames = [] {
-  std::array<RegisterSlot, kRegisterSlots> slots{};
-  slots.fill({kNoRegisterName, OperandMode::kNoOperand, 0, false});
-  auto add = [&slots](std::string_view name, OperandMode mode, std::uint8_t reg,
-                      bool numbered) {
-    char padded[sizeof(std::uint32_t)] = {};
-    std::copy(name.begin(), name.end(), padded);
-    const std::uint32_t packed = PackName(padded);
-    RegisterSlot& slot = slots[RegisterSlotOf(packed)];
-    if (slot.name != kNoRegisterName) throw "two register names share a slot";
-    slot = {packed, mode, reg, numbered};
-  };
-  constexpr std::string_view kDigits = "01234567";
-  for (std::uint8_t r = 0; r < kDigits.size(); ++r) {
-    const char data[] = {'D', kDigits[r]};
-    const char address[] = {'A', kDigits[r]};
-    add({data, 2}, OperandMode::kDataReg, r, true);
-    add({address, 2}, OperandMode::kAddrReg, r, true);
-  }
-  add("SP", OperandMode::kAddrReg, kStackPointer, true);
-  add("SR", OperandMode::kStatusReg, 0, false);
-  add("CCR", OperandMode::kCondCodeReg, 0, false);
-  add("USP", OperandMode::kUserStackPtr, 0, false);
-  add("", OperandMode::kNoOperand, 0, false);
-  return slots;
-}();
 
 enum class RegisterName {
   kNumbered,
@@ -162,7 +91,7 @@ class Classification {
         op_(op) {}
 
   void Classify() {
-    if (Immediate() || Indirect() || BaseRegister() || RegisterList()) return;
+    if (Indirect() || BaseRegister() || RegisterList()) return;
     Absolute();
   }
 
@@ -176,7 +105,6 @@ class Classification {
     errors_.ReportError(op_.column, code);
   }
 
-  bool Immediate();
   bool Indirect();
   bool BaseRegister();
   bool RegisterList();
@@ -190,20 +118,6 @@ class Classification {
   const std::string_view cut_;
   OperandInfo& op_;
 };
-
-// #expr: everything after the "#" up to the suffix. The data has the
-// instruction's size, so a suffix is an error; a "." inside a character
-// constant still cuts the text, as in '.', but is no suffix.
-bool Classification::Immediate() {
-  if (text_[0] != '#') return false;
-  op_.value = Evaluate(cut_.substr(1));
-  op_.mode = OperandMode::kImmediate;
-  if (measured_.cut < measured_.length &&
-      std::count(cut_.begin(), cut_.end(), '\'') % 2 == 0) {
-    Fail(ErrorCode::kOperandSize);
-  }
-  return true;
-}
 
 // (An), (An)+ and -(An), by their length and the places of their marks.
 bool Classification::Indirect() {
@@ -330,18 +244,15 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
                   op);
 }
 
-void OperandClassifier::ClassifyOperand(const OperandText& text,
-                                        const FieldShape& shape,
-                                        OperandInfo& op) {
-  op.index_kind = kIndexNone;
-  const std::uint32_t name = PackName(text.data());
-  const RegisterSlot& slot = kRegisterNames[RegisterSlotOf(name)];
-  if (slot.name == name) {
-    op.mode = slot.mode;
-    if (slot.numbered) op.reg = slot.reg;
+// The data has the instruction's size, so a suffix is an error; a "." inside
+// a character constant still cuts the text, as in '.', but is no suffix.
+[[gnu::noinline]] void OperandClassifier::RefuseSuffixedImmediate(
+    const OperandText& text, const FieldShape& shape, OperandInfo& op) {
+  if (std::count(text.begin(), text.begin() + shape.cut, '\'') % 2 != 0) {
     return;
   }
-  ClassifyOther(std::string_view(text.data(), shape.length), shape, op);
+  op.mode = OperandMode::kNoOperand;
+  errors_.ReportError(op.column, ErrorCode::kOperandSize);
 }
 
 // Kept out of line, so that a register name or an empty field is settled

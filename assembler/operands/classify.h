@@ -12,6 +12,7 @@
 #include "assembler/location/pass_state.h"
 #include "assembler/operands/expression.h"
 #include "assembler/operands/operand.h"
+#include "assembler/operands/register_names.h"
 #include "assembler/source/source_line.h"
 #include "common/error_code.h"
 
@@ -34,18 +35,49 @@ class OperandClassifier {
   // An operand field as split, with what the split saw of it (its length at
   // most kOperandLength): the text is not measured again, and is zero from
   // its end to the end of the array, as the split leaves it.
-  void ClassifyOperand(const OperandText& text, const FieldShape& shape,
-                       OperandInfo& op);
+  // In line where the fields are classified, whose registers are saved
+  // already for the calls it makes.
+  [[gnu::always_inline]] void ClassifyOperand(const OperandText& text,
+                                              const FieldShape& shape,
+                                              OperandInfo& op);
 
  private:
   // Any operand but an empty field or a register name; text is shape.length
   // characters long. Sets op's mode.
   void ClassifyOther(std::string_view text, const FieldShape& shape,
                      OperandInfo& op);
+  // An immediate operand with a "." in its field.
+  void RefuseSuffixedImmediate(const OperandText& text, const FieldShape& shape,
+                               OperandInfo& op);
   Evaluator& evaluator_;
   const PassState& pass_;
   ErrorSink& errors_;
 };
+
+inline void OperandClassifier::ClassifyOperand(const OperandText& text,
+                                               const FieldShape& shape,
+                                               OperandInfo& op) {
+  op.index_kind = kIndexNone;
+  const register_names::RegisterSlot& slot = RegisterSlotOf(text.data());
+  if (slot.name == register_names::PackName(text.data())) {
+    op.mode = slot.mode;
+    if (slot.numbered) op.reg = slot.reg;
+    return;
+  }
+  // #expr: everything after the "#" up to the suffix. Here, where the
+  // registers are saved already for the evaluation, not in ClassifyOther:
+  // about 9 instructions a line.
+  if (text[0] == '#') {
+    if (pass_.PassTwo) {
+      op.value = evaluator_.Evaluate(
+          std::string_view(text.data() + 1, shape.cut - std::size_t{1}));
+    }
+    op.mode = OperandMode::kImmediate;
+    if (shape.cut < shape.length) RefuseSuffixedImmediate(text, shape, op);
+    return;
+  }
+  ClassifyOther(std::string_view(text.data(), shape.length), shape, op);
+}
 
 // The bytes of the operand's extension words. A register list has one word:
 // MOVEM's mask, or a zero word where no instruction takes it.
