@@ -434,7 +434,6 @@ class Splitter {
   // never asks whether it is quoted (about 1.5%).
   bool CopyFirstOperand(OperandText& field, FieldShape& shape) {
     const OperandWindow from = WindowAt(text_ + pos_);
-    bool quoted = false;
     int depth = 0;
     std::size_t n = CopyRun(from, field, 0);
     std::uint16_t info = OperandChar(from[n]);
@@ -458,8 +457,7 @@ class Splitter {
         } else if (c == '.') {
           tracker.Dot(n);
         } else if (c == kQuote && !CopyQuoted(from, field, ++n, tracker)) {
-          quoted = true;
-          break;
+          break;  // inside the quotes
         }
         // n is past a closing quote already.
         if (c != kQuote) ++n;
@@ -475,7 +473,9 @@ class Splitter {
     // so Split need not look again (about 0.4% of a run's instructions); the
     // window's zero at the limit hides what follows.
     if (n == kOperandLength) {
-      quoted_ = quoted;
+      // Only a quote left open ends the copy at a quote: told so, no flag
+      // is kept through the loop (about 0.7% of a run's instructions).
+      quoted_ = c == kQuote;
       depth_ = depth;
       if (!FieldEnd(Next()) && !OperandComma(Next())) {
         TooLong();
