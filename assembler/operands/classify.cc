@@ -52,6 +52,17 @@ bool SuffixMakesShort(std::string_view text, const FieldShape& shape) {
   return after == 'W' || after == 'S';
 }
 
+// An absolute address's mode by the suffix its shape found: short only by a
+// ".W" or ".S", kNoOperand for one that names no size.
+OperandMode AbsoluteMode(std::string_view text, const FieldShape& shape) {
+  // A suffix that names no size is no address size.
+  if (!SuffixIsOneOf(text, shape.cut, shape.length, "WSL")) {
+    return OperandMode::kNoOperand;
+  }
+  return SuffixMakesShort(text, shape) ? OperandMode::kAbsShort
+                                       : OperandMode::kAbsLong;
+}
+
 // The character at i, or the terminator for any position past the end.
 constexpr char CharAt(std::string_view text, std::size_t i) {
   return i < text.size() ? text[i] : '\0';
@@ -217,15 +228,11 @@ bool Classification::RegisterList() {
   return true;
 }
 
-// Whatever is left is an address: short only by a ".W" or ".S" suffix.
+// Whatever is left is an address.
 void Classification::Absolute() {
   op_.value = Evaluate(cut_);
-  op_.mode = SuffixMakesShort(text_, measured_) ? OperandMode::kAbsShort
-                                                : OperandMode::kAbsLong;
-  // A suffix that names no size is no address size.
-  if (!SuffixIsOneOf(text_, measured_.cut, measured_.length, "WSL")) {
-    Fail(ErrorCode::kOperandSize);
-  }
+  op_.mode = AbsoluteMode(text_, measured_);
+  if (op_.mode == OperandMode::kNoOperand) Fail(ErrorCode::kOperandSize);
 }
 
 }  // namespace
@@ -242,6 +249,14 @@ void OperandClassifier::ClassifyOperand(std::string_view text,
   std::copy_n(text.begin(), length, field.begin());
   ClassifyOperand(field, MeasureShape(std::string_view(field.data(), length)),
                   op);
+}
+
+[[gnu::noinline]] void OperandClassifier::RefuseAbsoluteSuffix(
+    std::string_view text, const FieldShape& shape, OperandInfo& op) {
+  op.mode = AbsoluteMode(text, shape);
+  if (op.mode == OperandMode::kNoOperand) {
+    errors_.ReportError(op.column, ErrorCode::kOperandSize);
+  }
 }
 
 // The data has the instruction's size, so a suffix is an error; a "." inside

@@ -46,6 +46,9 @@ class OperandClassifier {
   // characters long. Sets op's mode.
   void ClassifyOther(std::string_view text, const FieldShape& shape,
                      OperandInfo& op);
+  // An absolute address with a "." in its field: its size, or an error.
+  void RefuseAbsoluteSuffix(std::string_view text, const FieldShape& shape,
+                            OperandInfo& op);
   // An immediate operand with a "." in its field.
   void RefuseSuffixedImmediate(const OperandText& text, const FieldShape& shape,
                                OperandInfo& op);
@@ -74,6 +77,20 @@ inline void OperandClassifier::ClassifyOperand(const OperandText& text,
     }
     op.mode = OperandMode::kImmediate;
     if (shape.cut < shape.length) RefuseSuffixedImmediate(text, shape, op);
+    return;
+  }
+  // An address: with no "(" before the cut, only a register list, which
+  // starts with an A or a D, is anything else. Here for its evaluation, as
+  // the immediate: about 12 instructions a line.
+  if (shape.paren == shape.cut && text[0] != 'A' && text[0] != 'D') {
+    if (pass_.PassTwo) {
+      op.value = evaluator_.Evaluate(std::string_view(text.data(), shape.cut));
+    }
+    op.mode = OperandMode::kAbsLong;
+    if (shape.cut < shape.length) {
+      RefuseAbsoluteSuffix(std::string_view(text.data(), shape.length), shape,
+                           op);
+    }
     return;
   }
   ClassifyOther(std::string_view(text.data(), shape.length), shape, op);

@@ -137,6 +137,11 @@ const ClassifyCase kCases[] = {
      .error = E::kOperandSize},
     {.text = "$12.B", .mode = M::kNoOperand, .value = 0x12,
      .error = E::kOperandSize},
+    // The same where an A or a D starts the field, and with no name at all.
+    {.text = "DATA.X", .mode = M::kNoOperand, .value = 0,
+     .error = E::kOperandSize, .undefined = 1},
+    {.text = "ADDR.S", .mode = M::kAbsShort, .value = 0, .undefined = 1},
+    {.text = ".W", .mode = M::kAbsShort, .value = 0, .undefined = 1},
     {.text = "*", .mode = M::kAbsLong, .value = 0x1000},
     // Immediate: no suffix, which is cut even inside a character constant,
     // where it is no suffix.
