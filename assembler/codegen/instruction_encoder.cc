@@ -81,15 +81,16 @@ class Encoding {
   bool hasDisplacement = false;
   bool missingReported = false;
 
+  // The word's bits from the form, the operands and the size at once; the
+  // steps add those that depend on values.
   void Run(const Form& form) {
-    s.OpWord = static_cast<std::uint16_t>((s.OpWord & form.keep) | form.set |
-                                          Placed(layout.SrcBits, s.Src) |
-                                          Placed(layout.DstBits, s.Dst));
+    s.OpWord = static_cast<std::uint16_t>(
+        (s.OpWord & form.keep) | form.set | Placed(layout.SrcBits, s.Src) |
+        Placed(layout.DstBits, s.Dst) | SizeBitsOf(form.size));
     const bool size_refused = SizeRefused(form);
     if (((layout.SrcBits | layout.DstBits) & kActs) != 0 || size_refused) {
       Steps(form, size_refused);
     }
-    s.OpWord |= SizeBitsOf(form.size);
     // A register list is no effective address: where it is not MOVEM's
     // mask, it is refused once the rest of the line is through. Most lines
     // have none, which is asked first: about 10 instructions a line.
