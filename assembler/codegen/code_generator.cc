@@ -97,7 +97,9 @@ CodeGenerator::CodeGenerator(const OpcodeTable& opcodes, SymbolTable& symbols,
       line_(line),
       pass_(pass),
       errors_(errors),
-      encoder_(state_, line, errors) {}
+      encoder_(state_, line, errors) {
+  uses_.fill(kUnseen);
+}
 
 // clang-format off
 constexpr CodeGenerator::PseudoOperation CodeGenerator::kPseudoOperations[] = {
@@ -199,16 +201,16 @@ inline CodeGenerator::Operation CodeGenerator::FindOperation(
     const PackedMnemonic& opcode) {
   const std::size_t position = opcodes_.FindOpcode(opcode);
   std::uint8_t use = uses_[position];
-  if (use < kFirstFamily) {
+  if (use >= kPseudoName) {
     // A miss, an entry met for the first time, or one that bears a
     // pseudo-operation's name.
     if (use == kUnseen && position != OpcodeTable::kNotFound) {
       use = FirstUse(position);
     }
-    if (use < kFirstFamily) return {FindPseudoOperation(opcode), false};
+    if (use >= kPseudoName) return {FindPseudoOperation(opcode), false};
   }
   state_.OpWord = opcodes_.Entry(position).BaseWord;
-  state_.FormFamily = static_cast<Family>(use - kFirstFamily);
+  state_.FormFamily = static_cast<Family>(use);
   return {nullptr, true};
 }
 
@@ -225,10 +227,8 @@ std::uint8_t CodeGenerator::FirstUse(std::size_t position) {
   const std::uint8_t use =
       FindPseudoOperation(name) != nullptr
           ? kPseudoName
-          : static_cast<std::uint8_t>(
-                kFirstFamily +
-                static_cast<std::uint8_t>(FamilyOf(
-                    entry.BaseWord, entry.FormatFlags, entry.OperandFlags)));
+          : static_cast<std::uint8_t>(FamilyOf(
+                entry.BaseWord, entry.FormatFlags, entry.OperandFlags));
   uses_[position] = use;
   return use;
 }

@@ -133,15 +133,14 @@ class CodeGenerator {
   ErrorSink& errors_;
   LineState state_;
   // What each opcode entry met so far is, by its position: kUnseen, then
-  // kPseudoName when its name is a pseudo-operation's, else kFirstFamily
-  // plus its family. The slot after the entries, kNotFound's, stays
-  // kUnseen: a line that no entry holds takes the rare way with no test of
-  // its own.
-  static constexpr std::uint8_t kUnseen = 0;
-  static constexpr std::uint8_t kPseudoName = 1;
-  static constexpr std::uint8_t kFirstFamily = 2;
+  // kPseudoName when its name is a pseudo-operation's, else its family. The
+  // slot after the entries, kNotFound's, stays kUnseen: a line that no
+  // entry holds takes the rare way with no test of its own.
+  static constexpr std::uint8_t kUnseen = 0xFF;
+  static constexpr std::uint8_t kPseudoName = 0xFE;
+  static_assert(static_cast<std::uint8_t>(Family::kCount) < kPseudoName);
   static_assert(OpcodeTable::kNotFound == kOpcodeCount);
-  std::array<std::uint8_t, kOpcodeCount + 1> uses_{};
+  std::array<std::uint8_t, kOpcodeCount + 1> uses_;
   InstructionEncoder encoder_;
 
   struct UnresolvedValue {
