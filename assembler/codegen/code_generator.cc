@@ -17,9 +17,10 @@ constexpr char kQuote = '\'';
 // DS shows the zero byte it writes at its address.
 constexpr std::uint16_t kDsDigits = 2;
 constexpr std::uint16_t kPartDigits = 8;
+constexpr std::size_t kPartChars = kPartDigits / 2;
 constexpr std::size_t kStringParts = 3;
 // The three code parts hold at most this many characters of a DC string.
-constexpr std::size_t kMaxStringChars = kStringParts * kPartDigits / 2;
+constexpr std::size_t kMaxStringChars = kStringParts * kPartChars;
 
 // The opcode field read once per line and pass: the operation size, and
 // whether a suffix was written and whether it names a size (the size
@@ -336,19 +337,15 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
   LongHex* const parts[kStringParts] = {&code.Code3, &code.Code2, &code.Code1};
   std::uint16_t* const digits[kStringParts] = {&code.Digits3, &code.Digits2,
                                                &code.Digits1};
-  // Digit 1 is the low digit of the last character.
+  // The last character is the low byte of the last part, a character a
+  // byte (rather than a digit at a time: about 4 instructions a line).
   const std::size_t kept = n < kMaxStringChars ? n : kMaxStringChars;
-  std::size_t d = 0;
-  for (std::size_t i = kept; i >= 1; --i) {
-    const auto c = static_cast<unsigned char>(src[i]);
-    const std::uint16_t pair[2] = {static_cast<std::uint16_t>(c & 0xF),
-                                   static_cast<std::uint16_t>(c >> 4)};
-    for (std::uint16_t digit : pair) {
-      const std::size_t part = d / kPartDigits;
-      parts[part]->SetCell(static_cast<int>(d % kPartDigits) + 1, digit);
-      ++*digits[part];
-      ++d;
-    }
+  for (std::size_t k = 0; k < kept; ++k) {
+    const auto c = static_cast<unsigned char>(src[kept - k]);
+    const std::size_t part = k / kPartChars;
+    *parts[part] = LongHex(parts[part]->Value() |
+                           std::uint32_t{c} << (8 * (k % kPartChars)));
+    *digits[part] += 2;
   }
   // Only a string longer than the line splitter lets through gets here.
   if (n > kMaxStringChars) {
