@@ -1,5 +1,6 @@
 #include "assembler/codegen/instruction_forms.h"
 
+#include <bit>
 #include <cstddef>
 #include <iterator>
 
@@ -788,7 +789,10 @@ constexpr WordBits SlotBits(const Slot& slot, OperandMode mode) {
   return (Acts(slot, mode) ? bits | kActs : bits) | refused;
 }
 
-using ModeWordBits = std::array<WordBits, kModeCount>;
+// Each side's modes padded to a power of two, so that a row is found with a
+// shift rather than a product (about 3 instructions a line).
+constexpr std::size_t kModeSlots = std::bit_ceil(kModeCount);
+using ModeWordBits = std::array<WordBits, kModeSlots>;
 struct RowWordBits {
   ModeWordBits src;
   ModeWordBits dst;
