@@ -96,9 +96,6 @@ std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
       p += PutHexDigits(p, code.Value, kValueDigits);
     }
   }
-  // The digits are kept for the S-record writer, which takes them instead
-  // of forming them again.
-  std::memcpy(digits_.data(), code_start, digits_.size());
   // Fill to the text column; a code that runs past it is followed by the
   // text directly, which overwrites these blanks.
   std::memcpy(p, kBlanks.data(), kTextColumn - kAddressField);
@@ -116,6 +113,10 @@ std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
   // An empty text is shown as one blank.
   p[length] = ' ';
   p += length + (length == 0 ? 1 : 0);
+  // The digits are kept for the S-record writer, which takes them instead
+  // of forming them again. They are copied once the line is formed, so that
+  // every character copied was stored: the file's buffer is not cleared.
+  std::memcpy(digits_.data(), code_start, digits_.size());
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());
   p += kLineEnd.size();
   file.Advance(static_cast<std::size_t>(p - line));
