@@ -71,8 +71,8 @@ void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
 }
 
 // The S-record writer reads as many characters of a line's digits as the
-// listing keeps.
-static_assert(kMaxLineDigits <= kListedDigitsRoom);
+// listing keeps, and has room for as many digits as a line shows.
+static_assert(kMaxLineDigits == kListedDigitsRoom);
 
 bool IsEndLine(const SourceFields& fields) {
   return IsEndOpcode(fields.Opcode);
