@@ -35,8 +35,8 @@ class Listing {
 
   void ListingTitle(OutputFile& file);
   // The code by reference: a copy would be loaded whole right after code
-  // generation stored it field by field, and wait for those stores (with
-  // the S-record writer's copy, about 1% of a run's instructions).
+  // generation stored it field by field, and wait for those stores (about
+  // 1% of a run's instructions).
   // Returns the code's digits as the line shows them (none for a line
   // without an address), valid until the next ListLine; kListedDigitsRoom
   // characters can be read from their start.
