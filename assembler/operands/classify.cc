@@ -68,18 +68,6 @@ constexpr char CharAt(std::string_view text, std::size_t i) {
   return i < text.size() ? text[i] : '\0';
 }
 
-// The register inside (..), (..)+ and -(..); PC is not allowed there.
-ErrorCode IndirectRegister(char first, char second, std::uint16_t& reg) {
-  switch (NameRegister(first, second, reg)) {
-    case RegisterName::kNumbered:
-    case RegisterName::kStack: return ErrorCode::kUnspecified;
-    case RegisterName::kBadNumber: return ErrorCode::kOperandSize;
-    case RegisterName::kProgramCounter:
-    case RegisterName::kOther: return ErrorCode::kAddressMode;
-  }
-  return ErrorCode::kAddressMode;
-}
-
 // One classification of an operand that is no register name: the operand as
 // the steps read it (the text as received, its shape, the text with the
 // absolute-size suffix cut off) and the record they fill. The steps run in
@@ -130,28 +118,23 @@ class Classification {
   OperandInfo& op_;
 };
 
-// (An), (An)+ and -(An), by their length and the places of their marks.
+// (An), (An)+ and -(An), by their length and the places of their marks,
+// with a register inside that the register table does not hold (see
+// ClassifyOperand): refused, an A with no register digit after it as a
+// size, anything else (PC too) as a mode.
 bool Classification::Indirect() {
   const std::string_view t = text_;
   char first = '\0';
-  char second = '\0';
   if (t.size() == 4 && t[0] == '(' && t[3] == ')') {
-    op_.mode = OperandMode::kAddrIndirect;
     first = t[1];
-    second = t[2];
   } else if (t.size() == 5 && t[0] == '(' && t[3] == ')' && t[4] == '+') {
-    op_.mode = OperandMode::kPostIncrement;
     first = t[1];
-    second = t[2];
   } else if (t.size() == 5 && t[0] == '-' && t[1] == '(' && t[4] == ')') {
-    op_.mode = OperandMode::kPreDecrement;
     first = t[2];
-    second = t[3];
   } else {
     return false;
   }
-  const ErrorCode error = IndirectRegister(first, second, op_.reg);
-  if (error != ErrorCode::kUnspecified) Fail(error);
+  Fail(first == 'A' ? ErrorCode::kOperandSize : ErrorCode::kAddressMode);
   return true;
 }
 

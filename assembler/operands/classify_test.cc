@@ -292,6 +292,45 @@ TEST_F(ClassifyTest, AnEmptyFieldIsNoOperandAndKeepsTheRest) {
   EXPECT_TRUE(sink_.reports.empty());
 }
 
+// Every register-indirect form of every pair of a few characters: A0-A7 and
+// SP are taken with their register, an A with no register digit is refused
+// as a size, anything else (PC, a data register) as a mode.
+TEST_F(ClassifyTest, IndirectFormsOfEveryRegisterPair) {
+  const std::string_view chars = "ADSPC078";
+  for (const char first : chars) {
+    for (const char second : chars) {
+      const bool address = first == 'A' && second >= '0' && second <= '7';
+      const bool stack = first == 'S' && second == 'P';
+      const std::uint16_t reg =
+          stack ? 7 : static_cast<std::uint16_t>(second - '0');
+      const ErrorCode refusal =
+          first == 'A' ? E::kOperandSize : E::kAddressMode;
+      const std::string name{first, second};
+      const struct {
+        std::string text;
+        OperandMode mode;
+      } forms[] = {{"(" + name + ")", M::kAddrIndirect},
+                   {"(" + name + ")+", M::kPostIncrement},
+                   {"-(" + name + ")", M::kPreDecrement}};
+      for (const auto& form : forms) {
+        sink_.reports.clear();
+        const OperandInfo op = Classify(form.text);
+        if (address || stack) {
+          EXPECT_EQ(op.mode, form.mode) << form.text;
+          EXPECT_EQ(op.reg, reg) << form.text;
+          EXPECT_TRUE(sink_.reports.empty()) << form.text;
+        } else {
+          EXPECT_EQ(op.mode, M::kNoOperand) << form.text;
+          EXPECT_EQ(op.reg, kKeptReg) << form.text;
+          EXPECT_EQ(sink_.reports,
+                    (std::vector<ReportedError>{{kOperandColumn, refusal}}))
+              << form.text;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ClassifyTest, ARegisterNameIsTheWholeSplitFieldOrNone) {
   // Fields as the split leaves them, zero from their end: a field that
   // begins or ends like a name, or is one character off, is none.
