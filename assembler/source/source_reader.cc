@@ -262,17 +262,26 @@ Identifier ScanIdentifier(const char* from) {
 #endif
 }
 
-// An operand's first kOperandLength characters and a zero: the copy loops
+// An operand's first kOperandLength characters and zeros: the copy loops
 // stop at the limit as at the line's end, without counting (about 1% of a
-// run's instructions). Whole blocks are copied, the line's rest included.
-using OperandWindow = std::array<char, 2 * 16>;
-static_assert(kOperandLength < sizeof(OperandWindow));
-static_assert(kMaxLineLength + sizeof(OperandWindow) <= kLineBufferSize);
+// run's instructions). Sixteen characters are copied as a block, the last
+// four as a word widened with the zeros (against two blocks and a zero,
+// about 0.5%).
+constexpr std::size_t kWindowHead = 16;
+using OperandWindow = std::array<char, kWindowHead + sizeof(std::uint64_t)>;
+static_assert(kOperandLength == kWindowHead + sizeof(std::uint32_t));
+static_assert(kMaxLineLength + kOperandLength <= kLineBufferSize);
 
 OperandWindow WindowAt(const char* from) {
   OperandWindow window;
-  std::memcpy(window.data(), from, window.size());
-  window[kOperandLength] = '\0';
+  std::memcpy(window.data(), from, kWindowHead);
+  std::uint32_t last;
+  std::memcpy(&last, from + kWindowHead, sizeof last);
+  // The last four characters first in memory, then the zeros.
+  const std::uint64_t tail = std::endian::native == std::endian::little
+                                 ? std::uint64_t{last}
+                                 : std::uint64_t{last} << 32;
+  std::memcpy(window.data() + kWindowHead, &tail, sizeof tail);
   return window;
 }
 
