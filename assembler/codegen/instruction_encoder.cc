@@ -203,7 +203,9 @@ class Encoding {
     }
     const Place place = slot.place;
     if (place == Place::kEffectiveAddress || place == Place::kMoveDestination) {
-      CheckExtension(op);
+      // An effective address acts only for the modes whose extension words
+      // are checked.
+      CheckExtensionWords(op);
     } else {
       Insert(place, op, other);
     }
