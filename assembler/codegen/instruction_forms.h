@@ -206,21 +206,20 @@ inline constexpr ModeSet kCheckedExtensions =
 
 // What an operand of a mode puts in the operation word through a form's
 // slot (where the slot accepts it or places it always), in one word: the
-// bits its mode sets there (the low half), the factor that moves its
-// register number to its field (0 where it has none), kActs where the slot
-// does more with it (a refusal, an extension word to check, a place of its
-// own), which the encoder does in the form's steps, and kRefused where the
-// slot refuses it.
+// bits its mode sets there (the low half), kActs where the slot does more
+// with it (a refusal, an extension word to check, a place of its own),
+// which the encoder does in the form's steps, kRefused where the slot
+// refuses it, and at the top the factor that moves its register number to
+// its field (0 where it has none), read with a shift alone.
 using WordBits = std::uint32_t;
-inline constexpr int kRegisterFactorShift = 16;
-inline constexpr WordBits kActs = WordBits{1} << 31;
-inline constexpr WordBits kRefused = WordBits{1} << 30;
+inline constexpr WordBits kActs = WordBits{1} << 16;
+inline constexpr WordBits kRefused = WordBits{1} << 17;
+inline constexpr int kRegisterFactorShift = 18;
 constexpr std::uint16_t ModeBitsOf(WordBits w) {
   return static_cast<std::uint16_t>(w);
 }
 constexpr std::uint16_t RegisterFactorOf(WordBits w) {
-  return static_cast<std::uint16_t>((w & ~(kActs | kRefused)) >>
-                                    kRegisterFactorShift);
+  return static_cast<std::uint16_t>(w >> kRegisterFactorShift);
 }
 
 // The rows of a family, in the order they are tried.
