@@ -1,5 +1,6 @@
 #include "common/long_hex.h"
 
+#include <array>
 #include <cstddef>
 
 namespace vasko {
@@ -8,12 +9,21 @@ namespace {
 
 constexpr std::uint8_t kNotHexDigit = 0xFF;
 
-// A character's value as a hexadecimal digit, kNotHexDigit for any other.
+// Each character's value as a hexadecimal digit, kNotHexDigit for any
+// other: one load instead of three range tests (about 2 instructions a
+// line).
+constexpr std::array<std::uint8_t, 256> kHexDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotHexDigit);
+  for (std::uint8_t d = 0; d < 10; ++d) values['0' + d] = d;
+  for (std::uint8_t d = 0; d < 6; ++d) {
+    values['A' + d] = values['a' + d] = static_cast<std::uint8_t>(10 + d);
+  }
+  return values;
+}();
+
 constexpr std::uint8_t HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  return kNotHexDigit;
+  return kHexDigitValues[static_cast<unsigned char>(c)];
 }
 
 // Sets every bit above the highest set bit: sign extension from the width
