@@ -12,6 +12,7 @@
 #include "assembler/location/pass_state.h"
 #include "assembler/operands/expression.h"
 #include "assembler/operands/operand.h"
+#include "assembler/operands/register_mask.h"
 #include "assembler/operands/register_names.h"
 #include "assembler/source/source_line.h"
 #include "common/error_code.h"
@@ -42,8 +43,9 @@ class OperandClassifier {
                                               OperandInfo& op);
 
  private:
-  // Any operand but an empty field or a register name; text is shape.length
-  // characters long. Sets op's mode.
+  // An operand with a "(" before its cut that is no name of the register
+  // table and no immediate; text is shape.length characters long. Sets op's
+  // mode.
   void ClassifyOther(std::string_view text, const FieldShape& shape,
                      OperandInfo& op);
   // An absolute address with a "." in its field: its size, or an error.
@@ -79,10 +81,16 @@ inline void OperandClassifier::ClassifyOperand(const OperandText& text,
     if (shape.cut < shape.length) RefuseSuffixedImmediate(text, shape, op);
     return;
   }
-  // An address: with no "(" before the cut, only a register list, which
-  // starts with an A or a D, is anything else. Here for its evaluation, as
-  // the immediate: about 12 instructions a line.
-  if (shape.paren == shape.cut && text[0] != 'A' && text[0] != 'D') {
+  // With no "(" before the cut, an operand is a register list, which starts
+  // with an A or a D, or an address. Here for the address's evaluation, as
+  // the immediate, about 12 instructions a line; the list here too, about
+  // 3.
+  if (shape.paren == shape.cut) {
+    if ((text[0] == 'A' || text[0] == 'D') &&
+        IsRegisterListText(std::string_view(text.data(), shape.cut))) {
+      op.mode = OperandMode::kRegisterList;
+      return;
+    }
     if (pass_.PassTwo) {
       op.value = evaluator_.Evaluate(std::string_view(text.data(), shape.cut));
     }
