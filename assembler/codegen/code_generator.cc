@@ -83,8 +83,10 @@ bool IsNegative(const LongHex& n) { return (n.Value() >> 31) != 0; }
 
 // Bytes of a DC string operand: everything between the opening quote and
 // the last character, which is taken for the closing one.
-std::uint16_t StringLength(const OperandText& src) {
-  const std::size_t length = TextLength(src.data(), src.size());
+std::uint16_t StringLength(const SourceFields& fields) {
+  // The split measured the field (rather than again: about 3 instructions a
+  // line).
+  const std::size_t length = fields.Src.length;
   return length > 2 ? static_cast<std::uint16_t>(length - 2) : 0;
 }
 
@@ -169,8 +171,9 @@ const CodeGenerator::PseudoOperation* CodeGenerator::FindPseudoOperation(
   return slot.head == name.head ? &kPseudoOperations[slot.row] : nullptr;
 }
 
-LongHex CodeGenerator::Evaluate(const OperandText& text) {
-  return evaluator_.Evaluate(TextView(text));
+LongHex CodeGenerator::Evaluate(const SourceFields& fields) {
+  return evaluator_.Evaluate(
+      std::string_view(fields.SrcOperand.data(), fields.Src.length));
 }
 
 void CodeGenerator::NotePassOneValue(const LongHex& value) {
@@ -245,43 +248,44 @@ inline void CodeGenerator::Classify(const SourceFields& fields) {
   classifier_.ClassifyOperand(fields.DstOperand, fields.Dst, state_.Dst);
 }
 
-LongHex CodeGenerator::OrgPassOne(const OperandText& src,
+LongHex CodeGenerator::OrgPassOne(const SourceFields& fields,
                                   LongHex& location_counter) {
-  location_counter = Evaluate(src);
+  location_counter = Evaluate(fields);
   NotePassOneValue(location_counter);
   AlignWord(location_counter);
   return location_counter;
 }
 
-LongHex CodeGenerator::EquPassOne(const OperandText& src, LongHex&) {
-  const LongHex value = Evaluate(src);
+LongHex CodeGenerator::EquPassOne(const SourceFields& fields, LongHex&) {
+  const LongHex value = Evaluate(fields);
   NotePassOneValue(value);
   return value;
 }
 
-LongHex CodeGenerator::DcPassOne(const OperandText& src,
+LongHex CodeGenerator::DcPassOne(const SourceFields& fields,
                                  LongHex& location_counter) {
   AlignForSize(state_.OpSize, location_counter);
-  pass_.Advance = LongHex(src[0] == kQuote ? StringLength(src)
-                                           : std::uint16_t{state_.OpSize});
+  pass_.Advance =
+      LongHex(fields.SrcOperand[0] == kQuote ? StringLength(fields)
+                                             : std::uint16_t{state_.OpSize});
   return location_counter;
 }
 
-LongHex CodeGenerator::DsPassOne(const OperandText& src,
+LongHex CodeGenerator::DsPassOne(const SourceFields& fields,
                                  LongHex& location_counter) {
-  pass_.Advance = Evaluate(src);
+  pass_.Advance = Evaluate(fields);
   NotePassOneValue(pass_.Advance);
   if (IsNegative(pass_.Advance)) pass_.Advance = LongHex();
   return location_counter;
 }
 
-LongHex CodeGenerator::EvenPassOne(const OperandText&,
+LongHex CodeGenerator::EvenPassOne(const SourceFields&,
                                    LongHex& location_counter) {
   AlignWord(location_counter);
   return location_counter;
 }
 
-LongHex CodeGenerator::EndPassOne(const OperandText&,
+LongHex CodeGenerator::EndPassOne(const SourceFields&,
                                   LongHex& location_counter) {
   return location_counter;
 }
@@ -308,8 +312,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   if (pseudo) {
     pass_.Advance = LongHex();
     Publish(location_counter);
-    label_value =
-        (this->*pseudo->pass_one)(fields.SrcOperand, location_counter);
+    label_value = (this->*pseudo->pass_one)(fields, location_counter);
     Publish(location_counter);
   }
 
@@ -334,10 +337,10 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   pass_.Advance = LongHex(LayoutInstruction(state_).Length());
 }
 
-std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
+std::uint16_t CodeGenerator::PassTwoString(const SourceFields& fields,
                                            ObjectCode& code) {
-  const std::uint16_t n = StringLength(src);
-  code.Code1 = code.Code2 = code.Code3 = LongHex();
+  const OperandText& src = fields.SrcOperand;
+  const std::uint16_t n = StringLength(fields);
   LongHex* const parts[kStringParts] = {&code.Code3, &code.Code2, &code.Code1};
   std::uint16_t* const digits[kStringParts] = {&code.Digits3, &code.Digits2,
                                                &code.Digits1};
@@ -362,28 +365,28 @@ std::uint16_t CodeGenerator::PassTwoString(const OperandText& src,
   return n;
 }
 
-void CodeGenerator::OrgPassTwo(const OperandText& src,
+void CodeGenerator::OrgPassTwo(const SourceFields& fields,
                                LongHex& location_counter, ObjectCode&) {
-  location_counter = HoldToPassOne(Evaluate(src));
+  location_counter = HoldToPassOne(Evaluate(fields));
   AlignWord(location_counter);
 }
 
-void CodeGenerator::EquPassTwo(const OperandText& src, LongHex&,
+void CodeGenerator::EquPassTwo(const SourceFields& fields, LongHex&,
                                ObjectCode& code) {
   code.Shows = LineShows::kValue;
-  code.Value = HoldToPassOne(Evaluate(src));
+  code.Value = HoldToPassOne(Evaluate(fields));
 }
 
-void CodeGenerator::DcPassTwo(const OperandText& src, LongHex& location_counter,
-                              ObjectCode& code) {
+void CodeGenerator::DcPassTwo(const SourceFields& fields,
+                              LongHex& location_counter, ObjectCode& code) {
   AlignForSize(state_.OpSize, location_counter);
   Publish(location_counter);
   code.Shows = LineShows::kAddress;
-  if (src[0] == kQuote) {
-    pass_.Advance = LongHex(PassTwoString(src, code));
+  if (fields.SrcOperand[0] == kQuote) {
+    pass_.Advance = LongHex(PassTwoString(fields, code));
     return;
   }
-  code.Code2 = Evaluate(src);
+  code.Code2 = Evaluate(fields);
   if (!FitsDataSize(code.Code2, state_.OpSize)) {
     errors_.ReportError(line_.SrcColumn, ErrorCode::kOperandSize);
   }
@@ -391,9 +394,9 @@ void CodeGenerator::DcPassTwo(const OperandText& src, LongHex& location_counter,
   pass_.Advance = LongHex(state_.OpSize);
 }
 
-void CodeGenerator::DsPassTwo(const OperandText& src, LongHex&,
+void CodeGenerator::DsPassTwo(const SourceFields& fields, LongHex&,
                               ObjectCode& code) {
-  pass_.Advance = HoldToPassOne(Evaluate(src));
+  pass_.Advance = HoldToPassOne(Evaluate(fields));
   // A negative count would move the next line back over bytes already
   // written: it reserves nothing.
   if (IsNegative(pass_.Advance)) {
@@ -407,12 +410,13 @@ void CodeGenerator::DsPassTwo(const OperandText& src, LongHex&,
   code.Digits2 = pass_.Advance.Value() == 0 ? 0 : kDsDigits;
 }
 
-void CodeGenerator::EvenPassTwo(const OperandText&, LongHex& location_counter,
+void CodeGenerator::EvenPassTwo(const SourceFields&, LongHex& location_counter,
                                 ObjectCode&) {
   AlignWord(location_counter);
 }
 
-void CodeGenerator::EndPassTwo(const OperandText&, LongHex&, ObjectCode& code) {
+void CodeGenerator::EndPassTwo(const SourceFields&, LongHex&,
+                               ObjectCode& code) {
   code.Shows = LineShows::kAddress;
 }
 
@@ -452,7 +456,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
     code = ObjectCode{};
     pass_.Advance = LongHex();
     Publish(location_counter);
-    (this->*pseudo->pass_two)(fields.SrcOperand, location_counter, code);
+    (this->*pseudo->pass_two)(fields, location_counter, code);
     Publish(location_counter);
     CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.SuffixNamesSize(),
                         fields);

@@ -45,16 +45,18 @@ class CodeGenerator {
   // One pseudo-operation: its name, whether it takes a size suffix (the
   // others take none), how many operand fields it uses (a further one is an
   // error), whether its label names the line's address (EQU's names the
-  // value), and its step in each pass. The pass-1 step returns the label's
-  // value; both may move the location counter and set pass.Advance.
+  // value), and its step in each pass, which reads the source operand as
+  // split. The pass-1 step returns the label's value; the pass-2 step fills
+  // code, reset on entry; both may move the location counter and set
+  // pass.Advance.
   struct PseudoOperation {
     PackedMnemonic name;
     bool takes_size;
     int operands;
     bool label_is_address;
-    LongHex (CodeGenerator::*pass_one)(const OperandText& src,
+    LongHex (CodeGenerator::*pass_one)(const SourceFields& fields,
                                        LongHex& location_counter);
-    void (CodeGenerator::*pass_two)(const OperandText& src,
+    void (CodeGenerator::*pass_two)(const SourceFields& fields,
                                     LongHex& location_counter,
                                     ObjectCode& code);
   };
@@ -65,26 +67,26 @@ class CodeGenerator {
   static constexpr auto PseudoIndex();
   static const PseudoOperation* FindPseudoOperation(const PackedMnemonic& name);
 
-  LongHex OrgPassOne(const OperandText& src, LongHex& location_counter);
-  LongHex EquPassOne(const OperandText& src, LongHex& location_counter);
-  LongHex DcPassOne(const OperandText& src, LongHex& location_counter);
-  LongHex DsPassOne(const OperandText& src, LongHex& location_counter);
-  LongHex EvenPassOne(const OperandText& src, LongHex& location_counter);
-  LongHex EndPassOne(const OperandText& src, LongHex& location_counter);
-  void OrgPassTwo(const OperandText& src, LongHex& location_counter,
+  LongHex OrgPassOne(const SourceFields& fields, LongHex& location_counter);
+  LongHex EquPassOne(const SourceFields& fields, LongHex& location_counter);
+  LongHex DcPassOne(const SourceFields& fields, LongHex& location_counter);
+  LongHex DsPassOne(const SourceFields& fields, LongHex& location_counter);
+  LongHex EvenPassOne(const SourceFields& fields, LongHex& location_counter);
+  LongHex EndPassOne(const SourceFields& fields, LongHex& location_counter);
+  void OrgPassTwo(const SourceFields& fields, LongHex& location_counter,
                   ObjectCode& code);
-  void EquPassTwo(const OperandText& src, LongHex& location_counter,
+  void EquPassTwo(const SourceFields& fields, LongHex& location_counter,
                   ObjectCode& code);
-  void DcPassTwo(const OperandText& src, LongHex& location_counter,
+  void DcPassTwo(const SourceFields& fields, LongHex& location_counter,
                  ObjectCode& code);
-  void DsPassTwo(const OperandText& src, LongHex& location_counter,
+  void DsPassTwo(const SourceFields& fields, LongHex& location_counter,
                  ObjectCode& code);
-  void EvenPassTwo(const OperandText& src, LongHex& location_counter,
+  void EvenPassTwo(const SourceFields& fields, LongHex& location_counter,
                    ObjectCode& code);
-  void EndPassTwo(const OperandText& src, LongHex& location_counter,
+  void EndPassTwo(const SourceFields& fields, LongHex& location_counter,
                   ObjectCode& code);
   // Returns the string's length in bytes.
-  std::uint16_t PassTwoString(const OperandText& src, ObjectCode& code);
+  std::uint16_t PassTwoString(const SourceFields& fields, ObjectCode& code);
   // The suffix and the operand fields against what the row allows.
   void CheckPseudoOperands(const PseudoOperation& pseudo, bool suffixed,
                            bool suffix_names_size, const SourceFields& fields);
@@ -113,7 +115,8 @@ class CodeGenerator {
   // In line in both passes: a call of its own costs about 15 instructions a
   // line.
   [[gnu::always_inline]] void Classify(const SourceFields& fields);
-  LongHex Evaluate(const OperandText& text);
+  // The source operand's value.
+  LongHex Evaluate(const SourceFields& fields);
   // ORG, EQU and DS operands in each pass, in source order: pass 1 notes the
   // value of one that met an undefined symbol, and pass 2 holds that line to
   // it, reporting when the now defined symbol gives another value.
