@@ -87,17 +87,13 @@ class Encoding {
     s.OpWord = static_cast<std::uint16_t>(
         (s.OpWord & form.keep) | form.set | Placed(layout.SrcBits, s.Src) |
         Placed(layout.DstBits, s.Dst) | SizeBitsOf(form.size));
+    const WordBits both = layout.SrcBits | layout.DstBits;
     const bool size_refused = SizeRefused(form);
-    if (((layout.SrcBits | layout.DstBits) & kActs) != 0 || size_refused) {
-      Steps(form, size_refused);
-    }
+    if ((both & kActs) != 0 || size_refused) Steps(form, size_refused);
     // A register list is no effective address: where it is not MOVEM's
     // mask, it is refused once the rest of the line is through. Most lines
-    // have none, which is asked first: about 10 instructions a line.
-    if (s.Src.mode == Mode::kRegisterList ||
-        s.Dst.mode == Mode::kRegisterList) {
-      RefuseLists(form);
-    }
+    // have none, which the word bits tell: about 12 instructions a line.
+    if ((both & kListOperand) != 0) RefuseLists(form);
   }
 
  private:

@@ -786,7 +786,8 @@ constexpr WordBits SlotBits(const Slot& slot, OperandMode mode) {
                             ? PlaceBits(slot.place, mode)
                             : Bits(0);
   const WordBits refused = Contains(slot.accepts, mode) ? 0 : kRefused;
-  return (Acts(slot, mode) ? bits | kActs : bits) | refused;
+  const WordBits list = mode == OperandMode::kRegisterList ? kListOperand : 0;
+  return (Acts(slot, mode) ? bits | kActs : bits) | refused | list;
 }
 
 // Each side's modes padded to a power of two, so that a row is found with a

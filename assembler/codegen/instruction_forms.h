@@ -209,12 +209,14 @@ inline constexpr ModeSet kCheckedExtensions =
 // bits its mode sets there (the low half), kActs where the slot does more
 // with it (a refusal, an extension word to check, a place of its own),
 // which the encoder does in the form's steps, kRefused where the slot
-// refuses it, and at the top the factor that moves its register number to
-// its field (0 where it has none), read with a shift alone.
+// refuses it, kListOperand where it is a register list, and at the top the
+// factor that moves its register number to its field (0 where it has none),
+// read with a shift alone.
 using WordBits = std::uint32_t;
 inline constexpr WordBits kActs = WordBits{1} << 16;
 inline constexpr WordBits kRefused = WordBits{1} << 17;
-inline constexpr int kRegisterFactorShift = 18;
+inline constexpr WordBits kListOperand = WordBits{1} << 18;
+inline constexpr int kRegisterFactorShift = 19;
 constexpr std::uint16_t ModeBitsOf(WordBits w) {
   return static_cast<std::uint16_t>(w);
 }
