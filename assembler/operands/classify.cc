@@ -1,11 +1,7 @@
 #include "assembler/operands/classify.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
-#include <cstring>
-#include <type_traits>
 
 #include "assembler/operands/register_mask.h"
 #include "assembler/source/source_line.h"
@@ -68,10 +64,11 @@ constexpr char CharAt(std::string_view text, std::size_t i) {
   return i < text.size() ? text[i] : '\0';
 }
 
-// One classification of an operand that is no register name: the operand as
-// the steps read it (the text as received, its shape, the text with the
-// absolute-size suffix cut off) and the record they fill. The steps run in
-// the order of Classify; each returns whether it settled the operand.
+// One classification of an operand with a "(" before its cut that is no
+// name of the register table and no immediate (see ClassifyOperand): the
+// operand as the steps read it (the text as received, its shape, the text
+// with the absolute-size suffix cut off) and the record they fill. The steps
+// run in the order of Classify; each returns whether it settled the operand.
 //
 // The fixed positions the steps test are read as received, a suffix's "."
 // included: a "." is none of the marks looked for, and names no register
