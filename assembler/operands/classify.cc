@@ -10,6 +10,8 @@
 namespace vasko {
 namespace {
 
+using register_names::kStackPointer;
+
 constexpr std::uint8_t kByteSize = 1;
 // A register part such as "(A0)" is at most this long; a longer one holds an
 // index register from its fifth character on.

@@ -18,9 +18,10 @@
 
 namespace vasko {
 
-inline constexpr std::uint16_t kStackPointer = 7;
-
 namespace register_names {
+
+// SP is A7.
+inline constexpr std::uint16_t kStackPointer = 7;
 
 // A field's first eight characters, the first lowest. The field is zero
 // from its end on, so a name that is the whole field packs to the same word
