@@ -196,7 +196,6 @@ LongHex CodeGenerator::HoldToPassOne(const LongHex& value) {
 }
 
 void CodeGenerator::RefuseOperationAlone(const LabelText& label) {
-  if (label[0] == '\0') return;
   const std::string_view name = TextView(label);
   const PackedMnemonic key = PackMnemonic(name.substr(0, name.find('.')));
   if (FindPseudoOperation(key) != nullptr || opcodes_.HoldsMnemonic(key)) {
@@ -298,7 +297,7 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   if (fields.Opcode[0] == '\0') {
     state_.OpSize = 0;
     pass_.Advance = LongHex();
-    RefuseOperationAlone(fields.Label);
+    if (fields.Label[0] != '\0') RefuseOperationAlone(fields.Label);
     return;
   }
 
@@ -444,7 +443,7 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   if (fields.Opcode[0] == '\0') {
     code = ObjectCode{};
     pass_.Advance = LongHex();
-    RefuseOperationAlone(fields.Label);
+    if (fields.Label[0] != '\0') RefuseOperationAlone(fields.Label);
     return;
   }
 

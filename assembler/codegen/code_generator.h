@@ -95,6 +95,8 @@ class CodeGenerator {
   // label, the name of a pseudo-operation or mnemonic with or without a
   // suffix, is "No such op-code" (the line has no operation); any other is
   // left alone. Both passes report it, and the line stays empty.
+  // The label is not empty; a comment or an empty line is not asked, with
+  // no call (about 1 instruction a line).
   void RefuseOperationAlone(const LabelText& label);
   // The operation a line names: a pseudo-operation, or an instruction
   // whose entry's words and family it sets in the state, or neither
