@@ -62,14 +62,21 @@ class Encoding {
            const SourceFields& fields)
       : s(state),
         line(line),
-        layout(layout),
+        srcBits(layout.SrcBits),
+        dstBits(layout.DstBits),
+        maskFrom(layout.Mask),
         address(address),
         fields(fields),
         errors_(errors) {}
 
   LineState& s;
   const SourceLine& line;
-  const InstructionLayout& layout;
+  // What the layout gives the steps, copied rather than referred to, so
+  // that the layout itself need not stand in memory (about 2 instructions
+  // a line).
+  const WordBits srcBits;
+  const WordBits dstBits;
+  const MaskFrom maskFrom;
   const LongHex address;  // of the operation word
   // The operand fields as split: an empty one was not written.
   const SourceFields& fields;
@@ -85,9 +92,9 @@ class Encoding {
   // steps add those that depend on values.
   void Run(const Form& form) {
     s.OpWord = static_cast<std::uint16_t>(
-        (s.OpWord & form.keep) | form.set | Placed(layout.SrcBits, s.Src) |
-        Placed(layout.DstBits, s.Dst) | SizeBitsOf(form.size));
-    const WordBits both = layout.SrcBits | layout.DstBits;
+        (s.OpWord & form.keep) | form.set | Placed(srcBits, s.Src) |
+        Placed(dstBits, s.Dst) | SizeBitsOf(form.size));
+    const WordBits both = srcBits | dstBits;
     const bool size_refused = SizeRefused(form);
     if ((both & kActs) != 0 || size_refused) Steps(form, size_refused);
     // A register list is no effective address: where it is not MOVEM's
@@ -103,10 +110,10 @@ class Encoding {
 
   [[gnu::noinline]] void RefuseLists(const Form& form) {
     if (IsBranchFamily(form.family)) return;
-    if (s.Src.mode == Mode::kRegisterList && layout.Mask != MaskFrom::kSrc) {
+    if (s.Src.mode == Mode::kRegisterList && maskFrom != MaskFrom::kSrc) {
       Report(s.Src.column, ErrorCode::kModeNotAllowed);
     }
-    if (s.Dst.mode == Mode::kRegisterList && layout.Mask != MaskFrom::kDst) {
+    if (s.Dst.mode == Mode::kRegisterList && maskFrom != MaskFrom::kDst) {
       Report(s.Dst.column, ErrorCode::kModeNotAllowed);
     }
   }
@@ -133,12 +140,12 @@ class Encoding {
       if ((size & refused) != 0) ReportSize(form);
       // An operand whose bits are all it needs is passed over.
       if ((operands & 1) != 0) {
-        if ((layout.DstBits & kActs) != 0) {
-          Act(form.dst, layout.DstBits, s.Dst, s.Src);
+        if ((dstBits & kActs) != 0) {
+          Act(form.dst, dstBits, s.Dst, s.Src);
         }
       } else {
-        if ((layout.SrcBits & kActs) != 0) {
-          Act(form.src, layout.SrcBits, s.Src, s.Dst);
+        if ((srcBits & kActs) != 0) {
+          Act(form.src, srcBits, s.Src, s.Dst);
         }
       }
     }
