@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -116,6 +117,13 @@ const SplitCase kSplitCases[] = {
     {" DC.B 'IT''S'", "", "DC.B", "'IT'", "", 1, 6, 0, {{10, kFormat}}},
     {" DC.W 1,2,3", "", "DC.W", "1", "2,3", 1, 6, 8, {}},
     {" MOVE D0, D1", "", "MOVE", "D0", "", 1, 6, 9, {}},
+    // A tab ends an operand as a blank does, after a run or a mark, but not
+    // between quotes.
+    {" MOVE D0\t,D1", "", "MOVE", "D0", "", 1, 6, 0, {}},
+    {" MOVE (A0)+\t;", "", "MOVE", "(A0)+", "", 1, 6, 0, {}},
+    {" MOVE D0,D1\tx", "", "MOVE", "D0", "D1", 1, 6, 9, {}},
+    {" MOVE D0,(A1)\tx", "", "MOVE", "D0", "(A1)", 1, 6, 9, {}},
+    {" MOVE.B #'\t',D0", "", "MOVE.B", "#'\t'", "D0", 1, 8, 13, {}},
     {" MOVE D0 ,D1", "", "MOVE", "D0", "", 1, 6, 0, {}},
     {"loop move.w (a0)+,-(a1) ; c", "LOOP", "MOVE.W", "(A0)+", "-(A1)", 5,
      12, 18, {}},
@@ -151,6 +159,14 @@ const SplitCase kSplitCases[] = {
      1, 6, 0, {{26, kTooLong}}},
     {" DC.L 12345678901234567890(", "", "DC.L", "12345678901234567890", "", 1,
      6, 0, {{26, kTooLong}}},
+    // A quote or a parenthesis closed at the last kept position: the comma
+    // after the limit is outside them.
+    {" DC.L 12345678901234567'a',D1", "", "DC.L", "12345678901234567'a'", "D1",
+     1, 6, 27, {}},
+    {" DC.L 12345678901234567'a'b,D1", "", "DC.L", "12345678901234567'a'",
+     "D1", 1, 6, 28, {{26, kTooLong}}},
+    {" MOVE 1234567890123456(A0),D1", "", "MOVE", "1234567890123456(A0)", "D1",
+     1, 6, 27, {}},
     {" MOVE D0,1234567890123456789)", "", "MOVE", "D0", "1234567890123456789)",
      1, 6, 9, {}},
     {" MOVE D0,12345678901234567890.W", "", "MOVE", "D0",
@@ -460,6 +476,68 @@ TEST_F(SourceReaderTest, AnyBytesGiveBoundedFieldsAndColumns) {
   }
   for (const ReportedError& r : sink_.reports) {
     ASSERT_LE(r.column, kMaxLineLength + 1);
+  }
+}
+
+// A zero byte ends the line's fields wherever it stands, and the 80th
+// character ends a longer line's, though the bytes after either stay in
+// the buffer where a field's scan or copy reads past them.
+TEST_F(SourceReaderTest, FieldsEndAtAZeroByteAndAtTheLineLimit) {
+  struct Case {
+    std::string bytes;
+    const char* label;
+    const char* opcode;
+    const char* src;
+    const char* dst;
+  };
+  const std::string to_70 = " DC.L" + std::string(65, ' ');
+  // clang-format off
+  const Case cases[] = {
+      {std::string("AB\0CD NOP", 9), "AB", "", "", ""},
+      {std::string(" MOVE\0D0,D1", 11), "", "MOVE", "", ""},
+      {std::string(" MOVE D0\0,D1", 12), "", "MOVE", "D0", ""},
+      {std::string(" MOVE (A0\0),D1", 14), "", "MOVE", "(A0", ""},
+      {std::string(" MOVE.B #'a\0',D0", 16), "", "MOVE.B", "#'a", ""},
+      {std::string(" MOVE D0,D1\0X", 13), "", "MOVE", "D0", "D1"},
+      {std::string(" MOVE D0,-(A\0)", 14), "", "MOVE", "D0", "-(A"},
+      {std::string(76, ' ') + "ABCDEFGH D0", "", "ABCD", "", ""},
+      {to_70 + "12345678901234567890,D1", "", "DC.L", "1234567890", ""},
+      {to_70 + "123(A0,D1),D2", "", "DC.L", "123(A0,D1)", ""},
+      {to_70 + "1,3456789012345", "", "DC.L", "1", "34567890"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    sink_.reports.clear();
+    MemoryInputFile file(c.bytes + "\n");
+    SourceFields fields;
+    reader_.GetLine(file, sink_, fields);
+    EXPECT_EQ(TextView(fields.Label), c.label);
+    EXPECT_EQ(TextView(fields.Opcode), c.opcode);
+    EXPECT_EQ(TextView(fields.SrcOperand), c.src);
+    EXPECT_EQ(TextView(fields.DstOperand), c.dst);
+    EXPECT_EQ(sink_.reports, std::vector<ReportedError>{});
+    ExpectFieldsAgree(fields, c.bytes);
+  }
+}
+
+// The driver keeps one record for every line: whatever an earlier line
+// left in it, a line's split gives the same bytes as into a cleared one.
+TEST_F(SourceReaderTest, ARecordKeptAcrossLinesHoldsOnlyTheLastLine) {
+  SourceFields kept;
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(c.line);
+    std::memset(static_cast<void*>(&kept), 'Z', sizeof kept);
+    SourceFields cleared;
+    std::memset(static_cast<void*>(&cleared), 0, sizeof cleared);
+    for (SourceFields* fields : {&kept, &cleared}) {
+      MemoryInputFile file(std::string(c.line) + "\n");
+      SourceReader reader(console_);
+      RecordingErrors sink;
+      reader.GetLine(file, sink, *fields);
+    }
+    EXPECT_EQ(std::memcmp(&kept, &cleared, sizeof kept), 0);
+    EXPECT_EQ(TextView(kept.SrcOperand), c.src);
   }
 }
 
