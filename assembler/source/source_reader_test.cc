@@ -138,6 +138,9 @@ const SplitCase kSplitCases[] = {
     {" NOP    \t                      D0", "", "NOP", "D0", "", 1, 31, 0,
      {}},
     {" NOP            ;", "", "NOP", "", "", 1, 0, 0, {}},
+    // The character after a blank that is one above a blank or a tab.
+    {"L !1", "L", "!1", "", "", 2, 0, 0, {}},
+    {" DC.B !1", "", "DC.B", "!1", "", 1, 6, 0, {}},
     {" abcdefgh D0", "", "ABCDEFGH", "D0", "", 1, 10, 0, {}},
     {" abcdefghi D0", "", "ABCDEFGH", "D0", "", 1, 11, 0, {{9, kTooLong}}},
     {" DC.L 12345678901234567890", "", "DC.L", "12345678901234567890", "", 1,
