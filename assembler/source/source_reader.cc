@@ -235,8 +235,9 @@ Identifier ScanIdentifier(const char* from) {
   const auto n = static_cast<std::size_t>(std::countr_zero(end_bits));
   const auto cut =
       static_cast<std::size_t>(std::countr_zero(dot_bits | end_bits));
-  // The blanks after it end within the scan or at its end, whose bit is set
-  // already; set again, it shows the compiler that the mask is never zero.
+  // The blanks after it end within the scan or at its end, whose bit the
+  // complement sets; the bit past the scan shows the compiler that the mask
+  // is never zero (without it, 5 instructions more per line).
   const auto next = n + static_cast<std::size_t>(std::countr_zero(
                             (~blank_bits >> n) | (1u << kScanChars)));
   // The bytes from 'a' to 'z' are those at most 'z' - 'a' above 'a'.
