@@ -419,7 +419,6 @@ class Splitter {
       c = text_[pos_++];
       field[n++] = c;
     } while (c != kQuote && c != '\0' && n < kStringCopyLimit);
-    field[n] = '\0';
     if (n == kStringCopyLimit) TooLong();
     shape = MeasureShape(std::string_view(field.data(), n));
     return c == kQuote;
