@@ -51,11 +51,7 @@ OpcodeField ReadOpcode(const SourceFields& fields) {
   OpcodeField field;
   const std::size_t cut = fields.OpcodeCut;
   field.suffixed = cut < fields.OpcodeLength;
-  // Without a suffix the cut is the zero behind the field: the letter is
-  // read with no branch, which the varying lines of a program mispredict
-  // (about 0.5 a line).
-  const char letter =
-      fields.Opcode[cut + static_cast<std::size_t>(field.suffixed)];
+  const char letter = field.suffixed ? fields.Opcode[cut + 1] : '\0';
   field.size = SuffixSize(letter);
   // Without a suffix the field ends at the cut.
   field.size_written = fields.OpcodeLength - cut == 2 &&
