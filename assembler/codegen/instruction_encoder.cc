@@ -218,7 +218,7 @@ class Encoding {
                                     const OperandInfo& other) {
     Refuse(slot.refusal, op);
     // MOVE's destination is range-checked even when refused.
-    if (slot.place == Place::kMoveDestination) CheckExtension(op);
+    if (slot.place == Place::kMoveDestination) CheckExtensionWords(op);
     if (slot.always) Insert(slot.place, op, other);
   }
 
@@ -233,7 +233,7 @@ class Encoding {
       case Place::kCounter: break;
       case Place::kEffectiveAddress:
       case Place::kMoveDestination:
-      case Place::kDisplacement: CheckExtension(op); break;
+      case Place::kDisplacement: CheckExtensionWords(op); break;
       case Place::kQuickCount: QuickCount(op); break;
       case Place::kQuickByte: QuickByte(op); break;
       case Place::kVector: Vector(op); break;
@@ -260,13 +260,9 @@ class Encoding {
   }
 
   // The extension of an effective address: its range, and the index
-  // register of the indexed modes into the brief word's high byte. The
-  // register modes, most operands, have nothing to check and skip the call:
-  // about 15 instructions a line.
-  void CheckExtension(OperandInfo& op) {
-    if (Contains(kCheckedExtensions, op.mode)) CheckExtensionWords(op);
-  }
-
+  // register of the indexed modes into the brief word's high byte; nothing
+  // for a mode outside kCheckedExtensions (whose accepted operands the word
+  // bits keep from the steps).
   [[gnu::noinline]] void CheckExtensionWords(OperandInfo& op) {
     const std::optional<std::int16_t> v = LongHexToInt(op.value);
     const bool fits = v.has_value();

@@ -677,7 +677,7 @@ TEST(CodegenEncodeBitOperations, ImmediateBitNumberIsOneWord) {
   EXPECT_EQ(AssembleAt1000("BTST.L #3,D0").pass1Advance, 4u);
 }
 
-// Every value a line names fits where it goes, signed as CheckExtension
+// Every value a line names fits where it goes, signed as CheckExtensionWords
 // takes it ($FF and $FFFF are -1).
 TEST(CodegenEncodeErrors, ValuesThatDoNotFit) {
   constexpr Expected kDstSize{Field::kDst, E::kOperandSize};
