@@ -537,11 +537,17 @@ constexpr bool EveryFamilyHasRows() {
 }
 static_assert(EveryFamilyHasRows());
 
+// The place a slot fills for an operand of a mode: its own where it accepts
+// the mode or fills it always, none where it refuses it. Both the bytes and
+// the word bits follow it.
+constexpr Place FilledPlace(const Slot& slot, OperandMode mode) {
+  return slot.always || Contains(slot.accepts, mode) ? slot.place : P::kNone;
+}
+
 // The bytes of an operand in the place its slot gives it; a place inside
 // the operation word adds none.
 constexpr Bytes BytesIn(const Slot& slot, OperandMode mode) {
-  const Place place =
-      slot.always || Contains(slot.accepts, mode) ? slot.place : P::kNone;
+  const Place place = FilledPlace(slot, mode);
   switch (place) {
     case P::kMask: return Bytes::kMask;
     case P::kQuickCount:
@@ -782,9 +788,7 @@ constexpr bool Acts(const Slot& slot, OperandMode mode) {
 }
 
 constexpr WordBits SlotBits(const Slot& slot, OperandMode mode) {
-  const WordBits bits = slot.always || Contains(slot.accepts, mode)
-                            ? PlaceBits(slot.place, mode)
-                            : Bits(0);
+  const WordBits bits = PlaceBits(FilledPlace(slot, mode), mode);
   const WordBits refused = Contains(slot.accepts, mode) ? 0 : kRefused;
   const WordBits list = mode == OperandMode::kRegisterList ? kListOperand : 0;
   return (Acts(slot, mode) ? bits | kActs : bits) | refused | list;
