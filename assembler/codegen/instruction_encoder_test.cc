@@ -321,6 +321,23 @@ TEST(CodegenEncodeErrors, SizeSuffixes) {
       // Two reports for one cause: the arithmetic form and the ADD rule.
       {"ADD.B A0,D0", "", {kSrcSize, kOpcodeSize}},
       {"AND.B A0,D0", "", {kSrcSize, kSrcMode}},
+      // A refused size is reported at its step among the operands' reports,
+      // in each order of the forms' steps; an operand with nothing to check
+      // or refuse reports nothing, also when the steps run for the size
+      // alone.
+      {"MOVE.B A0,A1", "", {kSrcSize, kDstMode}},
+      {"MOVEA.B 40000(A0),D1", "", {kDstMode, kOpcodeSize, kSrcSize}},
+      {"MOVEA.B D0,A1", "", {kOpcodeSize}},
+      {"CMP.B A0,(A1)", "", {kDstMode, kOpcodeSize, kDstMode}},
+      {"ADDA.B A0,(A1)", "", {kDstMode, kOpcodeSize, kDstMode}},
+      {"BTST.W #40,40000(A0)",
+       "",
+       {kOpcodeSize, {Field::kDst, E::kOperandSize}, kSrcSize}},
+      {"MOVEM.B D0/D1,40000(A0)",
+       "",
+       {kOpcodeSize, {Field::kDst, E::kOperandSize}}},
+      {"EXT.B A0", "", {kSrcMode, kOpcodeSize}},
+      {"BCHG.W (A2),D1", "", {kOpcodeSize, kSrcMode, kSrcMode}},
   });
 }
 
