@@ -1,9 +1,7 @@
 #include "assembler/codegen/code_generator.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <string_view>
 

@@ -4,8 +4,6 @@
 #ifndef VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 #define VASKO_ASSEMBLER_CODEGEN_INSTRUCTION_ENCODER_H_
 
-#include <cstdint>
-
 #include "assembler/codegen/instruction_layout.h"
 #include "assembler/codegen/line_state.h"
 #include "assembler/codegen/object_code.h"
