@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "assembler/operands/register_mask.h"
 #include "assembler/source/source_line.h"
 #include "common/text.h"
 
@@ -71,6 +70,8 @@ constexpr char CharAt(std::string_view text, std::size_t i) {
 // operand as the steps read it (the text as received, its shape, the text
 // with the absolute-size suffix cut off) and the record they fill. The steps
 // run in the order of Classify; each returns whether it settled the operand.
+// No register list gets here: a "(" in one follows a register's digit, so
+// BaseRegister takes it.
 //
 // The fixed positions the steps test are read as received, a suffix's "."
 // included: a "." is none of the marks looked for, and names no register
@@ -89,7 +90,7 @@ class Classification {
         op_(op) {}
 
   void Classify() {
-    if (Indirect() || BaseRegister() || RegisterList()) return;
+    if (Indirect() || BaseRegister()) return;
     Absolute();
   }
 
@@ -105,7 +106,6 @@ class Classification {
 
   bool Indirect();
   bool BaseRegister();
-  bool RegisterList();
   void Absolute();
 
   Evaluator& evaluator_;
@@ -200,13 +200,6 @@ bool Classification::BaseRegister() {
     case RegisterName::kBadNumber: Fail(ErrorCode::kOperandSize); break;
     case RegisterName::kOther: Fail(ErrorCode::kAddressMode); break;
   }
-  return true;
-}
-
-// MOVEM's registers joined by "/" and "-"; never evaluated.
-bool Classification::RegisterList() {
-  if (!IsRegisterListText(cut_)) return false;
-  op_.mode = OperandMode::kRegisterList;
   return true;
 }
 

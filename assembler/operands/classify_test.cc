@@ -167,6 +167,9 @@ const ClassifyCase kCases[] = {
     {.text = "D0XD1/D2", .mode = M::kRegisterList},
     {.text = "D0/", .mode = M::kAbsLong, .value = 0, .undefined = 1},
     {.text = "D0/X", .mode = M::kAbsLong, .value = 0, .undefined = 1},
+    // A "(" where a list passes over a separator starts a base register.
+    {.text = "D0/D1(A2)", .mode = M::kDisplacement, .reg = 2, .value = 0,
+     .undefined = 1},
 };
 // clang-format on
 
