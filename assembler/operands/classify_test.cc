@@ -334,6 +334,32 @@ TEST_F(ClassifyTest, IndirectFormsOfEveryRegisterPair) {
   }
 }
 
+// The same pairs alone (pass 1, nothing evaluated): D0-D7, A0-A7 and SP
+// name their register, anything else is an address.
+TEST_F(ClassifyTest, EveryRegisterPairAloneNamesItsRegisterOrIsAnAddress) {
+  const std::string_view chars = "ADSPC078";
+  for (const char first : chars) {
+    for (const char second : chars) {
+      const bool numbered = second >= '0' && second <= '7';
+      const bool data = first == 'D' && numbered;
+      const bool address =
+          (first == 'A' && numbered) || (first == 'S' && second == 'P');
+      const std::string name{first, second};
+      const OperandInfo op = Classify(name);
+      const OperandMode mode = data      ? M::kDataReg
+                               : address ? M::kAddrReg
+                                         : M::kAbsLong;
+      const std::uint16_t reg = !(data || address) ? kKeptReg
+                                : first == 'S'
+                                    ? 7
+                                    : static_cast<std::uint16_t>(second - '0');
+      EXPECT_EQ(op.mode, mode) << name;
+      EXPECT_EQ(op.reg, reg) << name;
+    }
+  }
+  EXPECT_TRUE(sink_.reports.empty());
+}
+
 TEST_F(ClassifyTest, ARegisterNameIsTheWholeSplitFieldOrNone) {
   // Fields as the split leaves them, zero from their end: a field that
   // begins or ends like a name, or is one character off, is none.
