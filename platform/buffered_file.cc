@@ -33,8 +33,9 @@ constexpr char kFeedBit = 0x10;
 static_assert(('\n' | kFeedBit) == kEndOfFileByte);
 
 // Copies the bytes from p up to the first CR, LF or ^Z to line + n on while
-// n stays below capacity, counting them all in n, and returns where they
-// end. Whole blocks are read and stored: up to kReadSlack bytes after the
+// n stays below capacity, the last block with zeros from the line's end on,
+// counting them all in n, and returns where they end. Whole blocks are read
+// and stored: up to kReadSlack bytes after the
 // end are read and up to kReadLineSlack after capacity may be written. With
 // the copy in the scan, no library call and no test for the buffer's end,
 // about 2% of a run's instructions.
@@ -47,19 +48,28 @@ const char* CopyToLineEnd(const char* p, char* line, std::size_t& n,
   const __m128i feed_bit = _mm_set1_epi8(kFeedBit);
   const __m128i control_zs = _mm_set1_epi8(kEndOfFileByte);
   const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i byte_numbers =
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (;; p += kBlock, n += kBlock) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (n < capacity) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), bytes);
-    }
     const __m128i ends =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, feed_bit), control_zs),
                      _mm_cmpeq_epi8(bytes, returns));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
     if (mask != 0) {
       const auto at = static_cast<std::size_t>(std::countr_zero(mask));
+      if (n < capacity) {
+        // The line's last block goes with zeros from its end on.
+        const __m128i before_end =
+            _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)), byte_numbers);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n),
+                         _mm_and_si128(bytes, before_end));
+      }
       n += at;
       return p + at;
+    }
+    if (n < capacity) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), bytes);
     }
   }
 #else
@@ -73,7 +83,6 @@ const char* CopyToLineEnd(const char* p, char* line, std::size_t& n,
   for (;; p += kBlock, n += kBlock) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if (n < capacity) std::memcpy(line + n, &word, sizeof word);
     const std::uint64_t flags =
         zero_flags((word | (kOnes * kFeedBit)) ^ (kOnes * kEndOfFileByte)) |
         zero_flags(word ^ (kOnes * '\r'));
@@ -88,9 +97,15 @@ const char* CopyToLineEnd(const char* p, char* line, std::size_t& n,
         };
         while (!ends_line(p[at])) ++at;
       }
+      if (n < capacity) {
+        // The line's last block goes with zeros from its end on.
+        std::memcpy(line + n, &word, sizeof word);
+        std::memset(line + n + at, 0, kBlock - at);
+      }
       n += at;
       return p + at;
     }
+    if (n < capacity) std::memcpy(line + n, &word, sizeof word);
   }
 #endif
 }
@@ -145,8 +160,10 @@ class BufferedInputFile final : public InputFile {
         }
         if (PeekByte() == '\n') ++position_;  // after a CR
       }
+      if (n >= capacity) line[capacity] = '\0';  // no block held the end
       return {std::min(n, capacity), false};
     }
+    line[std::min(n, capacity)] = '\0';
     return {std::min(n, capacity), true};
   }
 

@@ -10,6 +10,7 @@ LineRead ReadLineByChars(InputFile& file, char* line, std::size_t capacity) {
     if (c == kEndOfLine || file.Eof()) break;
     if (n < capacity) line[n++] = c;
   }
+  line[n] = '\0';
   return {n, file.Eof()};
 }
 

@@ -44,9 +44,9 @@ class InputFile {
   // with the end of the file (Eof() is then true). The first capacity of
   // them go to line, the rest of the line is read and dropped; zero bytes
   // are characters like any other. Returns how many were stored and what
-  // Eof() now says. line has room for capacity + kReadLineSlack bytes: a
-  // file may store whole blocks, so the bytes after the stored characters
-  // may change.
+  // Eof() now says. A zero follows the stored characters. line has room
+  // for capacity + kReadLineSlack bytes: a file may store whole blocks, so
+  // the bytes after that zero may change.
   virtual LineRead ReadLine(char* line, std::size_t capacity) = 0;
   // Raw bytes; returns how many were read (fewer at the end or on an error).
   virtual std::size_t ReadBlock(void* data, std::size_t count) = 0;

@@ -77,6 +77,7 @@ std::vector<LineSeen> ReadAllLines(InputFile& file, std::size_t capacity,
                               ? ReadLineByChars(file, buffer.data(), capacity)
                               : file.ReadLine(buffer.data(), capacity);
     EXPECT_LE(read.length, capacity);
+    EXPECT_EQ(buffer[read.length], '\0');
     EXPECT_EQ(read.ended, file.Eof());
     EXPECT_EQ(buffer.find_first_not_of(kUntouched, capacity + kReadLineSlack),
               std::string::npos);

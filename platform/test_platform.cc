@@ -61,11 +61,15 @@ char MemoryInputFile::ReadChar() {
 }
 
 LineRead MemoryInputFile::ReadLine(char* line, std::size_t capacity) {
-  if (eof_) return {0, true};
+  if (eof_) {
+    line[0] = '\0';
+    return {0, true};
+  }
   const std::size_t end =
       std::min(bytes_.find_first_of("\r\n\x1A", pos_), bytes_.size());
   const std::size_t kept = std::min(end - pos_, capacity);
   bytes_.copy(line, kept, pos_);
+  line[kept] = '\0';
   pos_ = end;
   if (pos_ == bytes_.size() || bytes_[pos_] == kEndOfFileByte) {
     eof_ = true;
