@@ -35,10 +35,10 @@ static_assert(('\n' | kFeedBit) == kEndOfFileByte);
 // Copies the bytes from p up to the first CR, LF or ^Z to line + n on while
 // n stays below capacity, the last block with zeros from the line's end on,
 // counting them all in n, and returns where they end. Whole blocks are read
-// and stored: up to kReadSlack bytes after the
-// end are read and up to kReadLineSlack after capacity may be written. With
-// the copy in the scan, no library call and no test for the buffer's end,
-// about 2% of a run's instructions.
+// and stored: up to kReadSlack bytes after the end are read and up to
+// kReadLineSlack after capacity may be written. With the copy in the scan,
+// no library call and no test for the buffer's end, about 2% of a run's
+// instructions.
 const char* CopyToLineEnd(const char* p, char* line, std::size_t& n,
                           std::size_t capacity) {
 #if defined(__SSE2__)

@@ -568,7 +568,7 @@ bool SourceReader::ReadLine(InputFile& source) {
   // The read leaves the zero after the line inside the last block it
   // stored, so the echo's first load is served from that one store: a zero
   // stored here made that load wait for the stores to reach the cache
-  // (about 12% of a run's time, though not of its instructions).
+  // (8 to 13% of a run's time, though not of its instructions).
   const LineRead read =
       source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
   ++line_.LineNumber;
