@@ -39,6 +39,7 @@ struct Assembly {
   // stay from earlier lines.
   void ReadLine(std::string_view text, SourceFields& fields) {
     MemoryInputFile file(std::string(text) + '\n');
+    reader.StartSource();
     reader.GetLine(file, errors, fields);
     echo.ClearOutput();
   }

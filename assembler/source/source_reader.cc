@@ -87,10 +87,11 @@ constexpr std::uint8_t QuotedClassOf(char c) {
 }
 
 // Copies a text that is known to end with a zero within its array, at least
-// sixteen bytes before the array's end, into room for all of that array's
-// blocks up to the zero; many bytes at a time. Returns the length of the
-// text: the copy is the echo, measured as it is made.
-std::size_t CopyToZero(char* to, const char* text) {
+// sixteen bytes before the array's end, to two places with room for all of
+// that array's blocks up to the zero; many bytes at a time. Returns the
+// length of the text: the copies are the echo and LineBuffer, measured as
+// they are made.
+std::size_t CopyToZero(char* to, char* kept, const char* text) {
 #if defined(__SSE2__)
   // Sixteen bytes per step where the processor has SSE2 (every x86-64).
   // Bit i of the mask is byte i.
@@ -99,6 +100,7 @@ std::size_t CopyToZero(char* to, const char* text) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i), bytes);
     const auto mask =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zeros)));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
@@ -108,6 +110,7 @@ std::size_t CopyToZero(char* to, const char* text) {
     std::uint64_t word;
     std::memcpy(&word, text + i, sizeof word);
     std::memcpy(to + i, &word, sizeof word);
+    std::memcpy(kept + i, &word, sizeof word);
     const std::uint64_t flags = ZeroByteFlags(word);
     if (flags == 0) continue;
     if constexpr (std::endian::native == std::endian::little) {
@@ -313,17 +316,17 @@ void ClearFields(SourceFields& fields) {
   clear(sizeof fields - kBlock);
 }
 
-// Walks LineBuffer for one split. Every scan stops at the zero that ends the
-// line, so no position ever passes it. The copy loops keep their position
-// and count in locals: a store into a field is a char store, which the
-// compiler must assume may change any member, so members would be read
-// again after every character. The fields' record is cleared before the
-// split, so the zeros behind each operand's text are there already and are
-// not stored again (about 0.3% of a run's instructions).
+// Walks the line as read (the same text as LineBuffer) for one split. Every
+// scan stops at the zero that ends the line, so no position ever passes it. The
+// copy loops keep their position and count in locals: a store into a field is a
+// char store, which the compiler must assume may change any member, so members
+// would be read again after every character. The fields' record is cleared
+// before the split, so the zeros behind each operand's text are there already
+// and are not stored again (about 0.3% of a run's instructions).
 class Splitter {
  public:
-  Splitter(SourceLine& line, ErrorSink& errors)
-      : line_(line), text_(line.LineBuffer.data()), errors_(errors) {}
+  Splitter(SourceLine& line, const char* text, ErrorSink& errors)
+      : line_(line), text_(text), errors_(errors) {}
 
   void Split(SourceFields& fields) {
     const char first = text_[0];
@@ -549,19 +552,27 @@ SourceReader::SourceReader(Console& console) : console_(console) {}
 
 bool SourceReader::GetLine(InputFile& source, ErrorSink& errors,
                            SourceFields& fields) {
-  const bool end_of_source = ReadLine(source);
+  if (!next_read_) ReadLine(source);
+  next_read_ = false;
+  const bool end_of_source = next_ends_;
+  ++line_.LineNumber;
   Echo();
   ClearFields(fields);
   // A last line without a line end comes with the end of the source and is
   // assembled like any other; the read after a final line end is empty.
   SplitLine(errors, fields);
-  if (end_of_source && !IsEndOpcode(fields.Opcode)) {
+  const bool end_line = IsEndOpcode(fields.Opcode);
+  if (end_of_source && !end_line) {
     errors.ReportError(0, ErrorCode::kMissingEnd);
   }
+  // The pass goes on after this line: the next one is read now.
+  if (!end_of_source && !end_line) ReadLine(source);
   return end_of_source;
 }
 
-bool SourceReader::ReadLine(InputFile& source) {
+void SourceReader::StartSource() { next_read_ = false; }
+
+void SourceReader::ReadLine(InputFile& source) {
   // Keeps the first 80 and drops the rest of a longer physical line, so that
   // line numbers go on matching the lines of the file.
   static_assert(kMaxLineLength + kReadLineSlack < kLineBufferSize);
@@ -569,10 +580,8 @@ bool SourceReader::ReadLine(InputFile& source) {
   // stored, so the echo's first load is served from that one store: a zero
   // stored here made that load wait for the stores to reach the cache
   // (8 to 13% of a run's time, though not of its instructions).
-  const LineRead read =
-      source.ReadLine(line_.LineBuffer.data(), kMaxLineLength);
-  ++line_.LineNumber;
-  return read.ended;
+  next_ends_ = source.ReadLine(next_line_.data(), kMaxLineLength).ended;
+  next_read_ = true;
 }
 
 void SourceReader::Echo() {
@@ -587,14 +596,15 @@ void SourceReader::Echo() {
   // (about 0.1% of a run's instructions).
   Console& console = console_;
   char* const echo = console.Reserve(kEchoRoom);
-  const std::size_t length = CopyToZero(echo, line_.LineBuffer.data());
+  const std::size_t length =
+      CopyToZero(echo, line_.LineBuffer.data(), next_line_.data());
   echo[length] = '\n';
   console.Advance(length + 1);
   line_.LineLength = static_cast<std::uint16_t>(length);
 }
 
 void SourceReader::SplitLine(ErrorSink& errors, SourceFields& fields) {
-  Splitter(line_, errors).Split(fields);
+  Splitter(line_, next_line_.data(), errors).Split(fields);
 }
 
 }  // namespace vasko

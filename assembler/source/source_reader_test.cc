@@ -242,6 +242,7 @@ TEST_F(SourceReaderTest, EchoIsTheTextBeforeTheFirstZero) {
     console_.ClearOutput();
     MemoryInputFile file(c.bytes + "\n");
     SourceFields fields;
+    reader_.StartSource();
     reader_.GetLine(file, sink_, fields);
     EXPECT_EQ(console_.Output(), c.text + "\n");
     EXPECT_EQ(reader_.Line().LineLength, c.text.size());
@@ -260,14 +261,61 @@ TEST_F(SourceReaderTest, ColumnsKeepTheirValuesUntilALineSetsThem) {
   EXPECT_EQ(columns,
             (std::vector<std::vector<std::uint16_t>>{
                 {1, 6, 9}, {1, 6, 9}, {3, 6, 9}, {3, 6, 9}, {2, 7, 9}}));
-  // The start of pass 2 resets the count only.
+  // The start of pass 2 resets the count only. The first source was left
+  // before its end, with its last line read ahead.
   reader_.SetLineNumber(0);
+  reader_.StartSource();
   MemoryInputFile again("* first line of pass 2\n");
-  Next(again);
+  EXPECT_EQ(Next(again).text, "* first line of pass 2");
   EXPECT_EQ(reader_.Line().LineNumber, 1);
   EXPECT_EQ(reader_.Line().OpcodeColumn, 2);
   EXPECT_EQ(reader_.Line().SrcColumn, 7);
   EXPECT_EQ(reader_.Line().DstColumn, 9);
+}
+
+// Each line is read while the one before it is split, but only while the
+// pass goes on: nothing after an END line or the source's end is read, so
+// the next pass starts on its own source. Meanwhile the current line is
+// the one shown, counted and reported.
+TEST_F(SourceReaderTest, TheNextLineIsReadAheadOnlyWhileThePassGoesOn) {
+  // What an error report sees of the line: its text and number.
+  struct LineSeen : ErrorSink {
+    explicit LineSeen(const SourceLine& line) : line(line) {}
+    void ReportError(std::uint16_t, ErrorCode) override {
+      seen.push_back(std::string(TextView(line.LineBuffer)) + " @" +
+                     std::to_string(line.LineNumber));
+    }
+    const SourceLine& line;
+    std::vector<std::string> seen;
+  } errors(reader_.Line());
+  MemoryInputFile file("LABEL_TOO_LONG NOP\n\tend\n NEVER READ\n");
+  SourceFields fields;
+  EXPECT_FALSE(reader_.GetLine(file, errors, fields));
+  EXPECT_EQ(errors.seen, std::vector<std::string>{"LABEL_TOO_LONG NOP @1"});
+  EXPECT_EQ(TextView(reader_.Line().LineBuffer), "LABEL_TOO_LONG NOP");
+  EXPECT_EQ(reader_.Line().LineLength, 18);
+  EXPECT_EQ(reader_.Line().LineNumber, 1);
+  EXPECT_EQ(console_.Output(), "LABEL_TOO_LONG NOP\n");
+  EXPECT_FALSE(reader_.GetLine(file, sink_, fields));
+  EXPECT_EQ(TextView(fields.Opcode), "END");
+  EXPECT_EQ(reader_.Line().LineNumber, 2);
+  EXPECT_EQ(file.ReadChar(), ' ');
+  // Pass 2 reads a source of its own from its first line.
+  reader_.SetLineNumber(0);
+  MemoryInputFile pass_two("L2 NOP\n END\n");
+  EXPECT_EQ(Next(pass_two).label, "L2");
+  EXPECT_EQ(reader_.Line().LineNumber, 1);
+  // After the last line, whether it has a line end or not.
+  for (const char* bytes : {" NOP\n", " NOP"}) {
+    MemoryInputFile ending(bytes);
+    reader_.StartSource();
+    while (!Next(ending).end_of_source) {
+    }
+    EXPECT_TRUE(ending.Eof());
+    EXPECT_EQ(ending.ReadChar(), '\0');
+  }
+  EXPECT_EQ(sink_.reports,
+            (std::vector<ReportedError>{{0, kMissingEnd}, {0, kMissingEnd}}));
 }
 
 TEST_F(SourceReaderTest, EndOfLineVariantsReadAlike) {
@@ -422,11 +470,13 @@ TEST_F(SourceReaderTest, WhatTheSplitSawAgreesWithTheFields) {
   for (const char* line : lines) {
     MemoryInputFile file(std::string(line) + '\n');
     SourceFields fields;
+    reader_.StartSource();
     reader_.GetLine(file, sink_, fields);
     ExpectFieldsAgree(fields, line);
   }
   MemoryInputFile file(" MOVE.W 4(A0),D2\n");
   SourceFields fields;
+  reader_.StartSource();
   reader_.GetLine(file, sink_, fields);
   EXPECT_EQ(fields.OpcodeKey, PackMnemonic("MOVE"));
   EXPECT_EQ(fields.OpcodeCut, 4);
@@ -514,6 +564,7 @@ TEST_F(SourceReaderTest, FieldsEndAtAZeroByteAndAtTheLineLimit) {
     sink_.reports.clear();
     MemoryInputFile file(c.bytes + "\n");
     SourceFields fields;
+    reader_.StartSource();
     reader_.GetLine(file, sink_, fields);
     EXPECT_EQ(TextView(fields.Label), c.label);
     EXPECT_EQ(TextView(fields.Opcode), c.opcode);
