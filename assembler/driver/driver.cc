@@ -70,10 +70,6 @@ void SetJoined(FileName& name, std::string_view head, std::string_view tail) {
   std::fill(name.begin() + static_cast<std::ptrdiff_t>(n), name.end(), '\0');
 }
 
-// The S-record writer reads as many characters of a line's digits as the
-// listing keeps, and has room for as many digits as a line shows.
-static_assert(kMaxLineDigits == kListedDigitsRoom);
-
 bool IsEndLine(const SourceFields& fields) {
   return IsEndOpcode(fields.Opcode);
 }
@@ -211,10 +207,8 @@ class Driver {
     do {
       end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
       codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
-      const std::string_view digits =
-          listing_.ListLine(*list_file_, pass_.LocationCounter, code);
-      srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter,
-                                  code.Shows, digits);
+      listing_.ListLine(*list_file_, pass_.LocationCounter, code);
+      srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter, code);
       AdvanceLocation(pass_, pass_.LocationCounter);
     } while (!end_of_source && !IsEndLine(fields_));
   }

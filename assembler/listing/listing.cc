@@ -67,8 +67,8 @@ void Listing::ListingTitle(OutputFile& file) {
   page_number_ = 1;
 }
 
-std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
-                                   const ObjectCode& code) {
+void Listing::ListLine(OutputFile& file, LongHex location_counter,
+                       const ObjectCode& code) {
   // The whole line is formed in the file's buffer, where it is written, not
   // built and copied: about 2% of a run's instructions.
   // Digits are stored eight at a time and blanks a run at a time; what lies
@@ -78,9 +78,7 @@ std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
                                 kLineBufferSize + kLineEnd.size();
   static_assert(kRoom <= OutputFile::kMaxReserve);
   char* const line = file.Reserve(kRoom);
-  char* const code_start = line + kAddressField;
-  char* p = code_start;
-  std::size_t code_digits = 0;
+  char* p = line + kAddressField;
   if (code.Shows == LineShows::kAddress) {
     PutHexDigits(line, location_counter, kAddressDigits);
     std::memcpy(line + kAddressDigits, kBlanks.data(),
@@ -89,7 +87,6 @@ std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
     if (code.Digits1 != 0) p += PutHexDigits(p, code.Code1, code.Digits1);
     if (code.Digits2 != 0) p += PutHexDigits(p, code.Code2, code.Digits2);
     if (code.Digits3 != 0) p += PutHexDigits(p, code.Code3, code.Digits3);
-    code_digits = static_cast<std::size_t>(p - code_start);
   } else {
     std::memcpy(line, kBlanks.data(), kAddressField);
     if (code.Shows == LineShows::kValue) {
@@ -113,15 +110,10 @@ std::string_view Listing::ListLine(OutputFile& file, LongHex location_counter,
   // An empty text is shown as one blank.
   p[length] = ' ';
   p += length + (length == 0 ? 1 : 0);
-  // The digits are kept for the S-record writer, which takes them instead
-  // of forming them again. They are copied once the line is formed, so that
-  // every character copied was stored: the file's buffer is not cleared.
-  std::memcpy(digits_.data(), code_start, digits_.size());
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());
   p += kLineEnd.size();
   file.Advance(static_cast<std::size_t>(p - line));
   CountLine(file);
-  return {digits_.data(), code_digits};
 }
 
 void Listing::CountLine(OutputFile& file) {

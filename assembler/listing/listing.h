@@ -37,11 +37,8 @@ class Listing {
   // The code by reference: a copy would be loaded whole right after code
   // generation stored it field by field, and wait for those stores (about
   // 1% of a run's instructions).
-  // Returns the code's digits as the line shows them (none for a line
-  // without an address), valid until the next ListLine; kListedDigitsRoom
-  // characters can be read from their start.
-  std::string_view ListLine(OutputFile& file, LongHex location_counter,
-                            const ObjectCode& code);
+  void ListLine(OutputFile& file, LongHex location_counter,
+                const ObjectCode& code);
   // The error count of pass 2 after the last line; ends the page.
   void ErrorSummary(OutputFile& file, std::uint16_t error_count);
   // Ends the file's last page with a form feed.
@@ -53,8 +50,6 @@ class Listing {
 
   const SourceLine& line_;
   const SymbolTable& symbols_;
-  // The last line's digits and scratch after them.
-  std::array<char, kListedDigitsRoom> digits_{};
   std::uint16_t page_line_ = 1;
   std::uint16_t page_number_ = 1;
 };

@@ -35,11 +35,10 @@ const std::string kTableHeading =
 
 class ListingTest : public ::testing::Test {
  protected:
-  std::string_view List(std::string_view text, std::uint32_t address,
-                        ObjectCode code) {
+  void List(std::string_view text, std::uint32_t address, ObjectCode code) {
     SetText(line_.LineBuffer, text);
     line_.LineLength = static_cast<std::uint16_t>(text.size());
-    return listing_.ListLine(file_, LongHex(address), code);
+    listing_.ListLine(file_, LongHex(address), code);
   }
   // A comment line with the given text.
   void ListComment(std::string_view text) { List(text, 0, kNoCode); }
@@ -110,16 +109,8 @@ TEST_F(ListingTest, LineLayout) {
   listing_.ListingTitle(file_);
   for (const LineCase& c : cases) {
     file_.Clear();
-    const std::string_view digits = List(c.text, c.address, c.code);
+    List(c.text, c.address, c.code);
     EXPECT_EQ(file_.Bytes(), c.expected) << c.what;
-    // The code's digits, handed on as the line shows them.
-    std::size_t shown = 0;
-    if (c.code.Shows == LineShows::kAddress) {
-      for (const int d : {c.code.Digits1, c.code.Digits2, c.code.Digits3}) {
-        shown += static_cast<std::size_t>(std::min(d, 8));
-      }
-    }
-    EXPECT_EQ(digits, std::string_view(c.expected).substr(8, shown)) << c.what;
   }
 }
 

@@ -27,10 +27,11 @@ static_assert((kMaxRecordBytes & kBoundaryMask) == 0);
 static_assert(kMaxRecordText <= OutputFile::kMaxReserve);
 // The digits of a block of bytes.
 constexpr std::size_t kBlockDigits = 2 * kMaxRecordBytes;
-// A line that starts at a block's last byte, with all of its digits read
-// and the zero after them, stays in the block's two halves, as does a
-// record's copy of a block's digits, which its text has room for.
-static_assert(2 * kBoundaryMask + kMaxLineDigits + 1 <= 2 * kBlockDigits);
+// A line that starts at a block's last byte, with its last part's eight
+// digits stored and the zero after its digits, stays in the block's two
+// halves, as does a record's copy of a block's digits, which its text has
+// room for.
+static_assert(2 * kBoundaryMask + kMaxLineDigits <= 2 * kBlockDigits);
 static_assert(2 * kBoundaryMask + kBlockDigits <= 2 * kBlockDigits);
 static_assert(kDataDigitsStart + kBlockDigits <= kMaxRecordText);
 
@@ -157,12 +158,18 @@ void SRecordWriter::WriteDataRecord(OutputFile& file, std::uint32_t count) {
   record_address_ = LongHex(address + count);
 }
 
-// The digits are the listing's, copied in one piece, not formed again from
-// the code: about 1% of a run's instructions.
+void SRecordWriter::WriteFullBlock(OutputFile& file) {
+  const std::uint32_t first = record_address_.Value() & kBoundaryMask;
+  const std::uint32_t pending = next_address_.Value() - record_address_.Value();
+  if (first + pending < kMaxRecordBytes) return;
+  WriteDataRecord(file, kMaxRecordBytes - first);
+  std::memcpy(&block_digits_[0], &block_digits_[kBlockDigits], kBlockDigits);
+}
+
 void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
-                                      LineShows shows,
-                                      std::string_view digits) {
-  if (shows != LineShows::kAddress) return;
+                                      const ObjectCode& code) {
+  if (code.Shows != LineShows::kAddress) return;
+  WriteFullBlock(file);
   if (line_address != next_address_) {
     const std::uint32_t pending =
         next_address_.Value() - record_address_.Value();
@@ -171,22 +178,24 @@ void SRecordWriter::AddLineToSRecords(OutputFile& file, LongHex line_address,
     next_address_ = line_address;
   }
   const std::uint32_t offset = next_address_.Value() & kBoundaryMask;
-  char* const at = &block_digits_[2 * offset];
-  std::memcpy(at, digits.data(), kMaxLineDigits);
+  char* const start = &block_digits_[2 * offset];
+  char* at = start;
+  // Formed here, not copied from the listing's line, whose loads right after
+  // the listing stored the digits waited for those stores (about 2% of a
+  // run's time, for about 45 instructions a line more). Most lines have one
+  // part of code or none.
+  if (code.Digits1 != 0) at += PutHexDigits(at, code.Code1, code.Digits1);
+  if (code.Digits2 != 0) at += PutHexDigits(at, code.Code2, code.Digits2);
+  if (code.Digits3 != 0) at += PutHexDigits(at, code.Code3, code.Digits3);
   // The low digit of an odd last one; after an even count, scratch that the
   // next line overwrites.
-  at[digits.size()] = '0';
-  const auto added = static_cast<std::uint32_t>((digits.size() + 1) / 2);
+  *at = '0';
+  const auto added = static_cast<std::uint32_t>((at - start + 1) / 2);
   next_address_ = LongHex(next_address_.Value() + added);
-  if (offset + added >= kMaxRecordBytes) {
-    // The block is full: its record goes out, the digits past it move down.
-    WriteDataRecord(
-        file, kMaxRecordBytes - (record_address_.Value() & kBoundaryMask));
-    std::memcpy(&block_digits_[0], &block_digits_[kBlockDigits], kBlockDigits);
-  }
 }
 
 void SRecordWriter::FinishSRecordFile(OutputFile& file) {
+  WriteFullBlock(file);
   const std::uint32_t pending = next_address_.Value() - record_address_.Value();
   if (pending != 0) WriteDataRecord(file, pending);
   file.WriteText(kEndRecord);

@@ -16,8 +16,7 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kMaxRecordBytes = 16;
-// The most digits of code one line has; AddLineToSRecords reads this many
-// characters from the start of a line's digits, however few of them count.
+// The most digits of code one line has.
 inline constexpr std::size_t kMaxLineDigits = 24;
 
 class SRecordWriter {
@@ -25,18 +24,19 @@ class SRecordWriter {
   // source_name is the shown source file name; it ends at its first zero
   // character or after kFileNameLength characters.
   void StartSRecordFile(OutputFile& file, std::string_view source_name);
-  // digits are the line's code as the listing shows it, two hexadecimal
-  // digits a byte (an odd last one takes a zero low digit), at most
-  // kMaxLineDigits of them: the data digits of the records are the same
-  // characters, so they are formed once for both files. Lines without an
-  // address are ignored.
+  // Lines without an address are ignored.
   void AddLineToSRecords(OutputFile& file, LongHex line_address,
-                         LineShows shows, std::string_view digits);
+                         const ObjectCode& code);
   void FinishSRecordFile(OutputFile& file);
 
  private:
   // Writes the first count bytes of the pending record (count > 0).
   void WriteDataRecord(OutputFile& file, std::uint32_t count);
+  // The record of the block that an earlier line filled, if one did, and
+  // the digits past it moved down: a line after the block filled, not at
+  // once, so that its loads of the digits do not wait for their stores
+  // (about 1.3% of a run's time).
+  void WriteFullBlock(OutputFile& file);
 
   // The pending record: the bytes from record_address_ up to next_address_,
   // which never cross a 16-byte boundary between lines.

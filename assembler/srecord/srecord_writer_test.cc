@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,28 +21,9 @@ namespace {
 // A comment, EQU or ORG line: no address, whatever its code fields hold.
 ObjectCode NoAddress() { return WithoutAddress(ObjectCodeOf(0x4E71, 4)); }
 
-// A line's code as the listing hands it over: the count (at most eight) of
-// low digits of each part, in room for all the digits a line may have.
-class Digits {
- public:
-  explicit Digits(const ObjectCode& code) {
-    for (const auto& [value, count] : {std::pair{code.Code1, code.Digits1},
-                                       std::pair{code.Code2, code.Digits2},
-                                       std::pair{code.Code3, code.Digits3}}) {
-      size_ += PutHexDigits(&text_[size_], value, count);
-    }
-  }
-  std::string_view View() const { return {text_.data(), size_}; }
-
- private:
-  std::array<char, kMaxLineDigits + kLongHexCells> text_{};
-  std::size_t size_ = 0;
-};
-
 void AddLine(SRecordWriter& writer, OutputFile& file, std::uint32_t address,
              const ObjectCode& code) {
-  writer.AddLineToSRecords(file, LongHex(address), code.Shows,
-                           Digits(code).View());
+  writer.AddLineToSRecords(file, LongHex(address), code);
 }
 
 constexpr char kTestHeader[] = "S00B0000544553542E41534DA5\r\n";
@@ -381,12 +361,16 @@ TEST(SRecordWriterGeneratedTest, FullRecordsEndAtEveryPlaceOfTheBuffer) {
   }
 }
 
-TEST_F(SRecordWriterTest, FullRecordIsWrittenAtTheEndOfItsLine) {
+// A record that its line filled waits for the next code line or the end.
+TEST_F(SRecordWriterTest, FullRecordIsWrittenWhenTheNextCodeLineComes) {
   writer_.StartSRecordFile(file_, "TEST.ASM");
   Line(0x100C, ObjectCodeOf(0x33FC, 4, 0x12345678, 8));
+  Line(0x1012, NoAddress());
+  EXPECT_EQ(file_.Bytes(), kTestHeader);
+  Line(0x1012, ObjectCodeOf(0x4E71, 4));
   EXPECT_EQ(file_.Bytes(),
             std::string(kTestHeader) + "S20800100C33FC123466\r\n");
-  EXPECT_EQ(Finish(), File({"S20800100C33FC123466", "S20600101056780B"}));
+  EXPECT_EQ(Finish(), File({"S20800100C33FC123466", "S20800101056784E714A"}));
 }
 
 TEST_F(SRecordWriterTest, GapRecordIsWrittenOnlyWhenTheNextCodeLineComes) {
