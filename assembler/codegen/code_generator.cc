@@ -285,8 +285,7 @@ LongHex CodeGenerator::EndPassOne(const SourceFields&,
 
 // pass.Advance is set once on each way through a line: about 4
 // instructions a line fewer than clearing it first for every line.
-void CodeGenerator::PassOneLine(LongHex& location_counter,
-                                const SourceFields& fields) {
+void CodeGenerator::PassOneLine(const SourceFields& fields) {
   // A label alone on a line defines nothing.
   if (fields.Opcode[0] == '\0') {
     state_.OpSize = 0;
@@ -301,12 +300,11 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
   const PseudoOperation* const pseudo = operation.pseudo;
   // An instruction's label takes the address before its alignment. Only a
   // pseudo-operation's step reads "*" before the instruction's alignment.
+  LongHex& location_counter = pass_.LocationCounter;
   LongHex label_value = location_counter;
   if (pseudo) {
     pass_.Advance = LongHex();
-    Publish(location_counter);
     label_value = (this->*pseudo->pass_one)(fields, location_counter);
-    Publish(location_counter);
   }
 
   if (fields.Label[0] != '\0') {
@@ -318,7 +316,6 @@ void CodeGenerator::PassOneLine(LongHex& location_counter,
 
   if (!operation.instruction) ReportNoSuchOpcode();
   AlignWord(location_counter);
-  Publish(location_counter);
   Classify(fields);
   // An unknown mnemonic occupies nothing: the flags in the state belong to
   // another instruction.
@@ -373,7 +370,6 @@ void CodeGenerator::EquPassTwo(const SourceFields& fields, LongHex&,
 void CodeGenerator::DcPassTwo(const SourceFields& fields,
                               LongHex& location_counter, ObjectCode& code) {
   AlignForSize(state_.OpSize, location_counter);
-  Publish(location_counter);
   code.Shows = LineShows::kAddress;
   if (fields.SrcOperand[0] == kQuote) {
     pass_.Advance = LongHex(PassTwoString(fields, code));
@@ -429,11 +425,9 @@ void CodeGenerator::CheckPseudoOperands(const PseudoOperation& pseudo,
   }
 }
 
-void CodeGenerator::PassTwoLine(const SourceFields& fields,
-                                LongHex& location_counter, ObjectCode& code) {
+void CodeGenerator::PassTwoLine(const SourceFields& fields, ObjectCode& code) {
   // Reset whole, in a few stores, on every way but an instruction's, whose
-  // code the encoder sets whole (about 2 instructions a line), with "*"
-  // published only where it is read (about 8).
+  // code the encoder sets whole (about 2 instructions a line).
   if (fields.Opcode[0] == '\0') {
     code = ObjectCode{};
     pass_.Advance = LongHex();
@@ -445,12 +439,11 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   state_.OpSize = opcode.size;
   const Operation operation = FindOperation(fields.OpcodeKey);
   const PseudoOperation* const pseudo = operation.pseudo;
+  LongHex& location_counter = pass_.LocationCounter;
   if (pseudo) {
     code = ObjectCode{};
     pass_.Advance = LongHex();
-    Publish(location_counter);
     (this->*pseudo->pass_two)(fields, location_counter, code);
-    Publish(location_counter);
     CheckPseudoOperands(*pseudo, opcode.suffixed, opcode.SuffixNamesSize(),
                         fields);
   }
@@ -467,7 +460,6 @@ void CodeGenerator::PassTwoLine(const SourceFields& fields,
   if (pseudo) return;
 
   AlignWord(location_counter);
-  Publish(location_counter);
   if (!operation.instruction) ReportNoSuchOpcode();
   Classify(fields);
   if (!operation.instruction) {

@@ -32,14 +32,14 @@ class CodeGenerator {
                 const SourceLine& line, PassState& pass, ErrorSink& errors);
 
   // Defines the line's label and sets pass.Advance to the line's length.
-  // location_counter is moved by ORG, DC's and EVEN's alignment and the
-  // alignment of instructions; it is normally pass.LocationCounter.
-  void PassOneLine(LongHex& location_counter, const SourceFields& fields);
-  // Sets code (every field) and pass.Advance;
-  // location_counter is moved by ORG and by alignment so that it is the
-  // address of the line's first byte.
-  void PassTwoLine(const SourceFields& fields, LongHex& location_counter,
-                   ObjectCode& code);
+  // pass.LocationCounter is moved by ORG, DC's and EVEN's alignment and the
+  // alignment of instructions. The counter is the pass state's, not a
+  // parameter that always named it: about 3 instructions a line.
+  void PassOneLine(const SourceFields& fields);
+  // Sets code (every field) and pass.Advance; pass.LocationCounter is moved
+  // by ORG and by alignment so that it is the address of the line's first
+  // byte.
+  void PassTwoLine(const SourceFields& fields, ObjectCode& code);
 
  private:
   // One pseudo-operation: its name, whether it takes a size suffix (the
@@ -124,11 +124,6 @@ class CodeGenerator {
   // it, reporting when the now defined symbol gives another value.
   void NotePassOneValue(const LongHex& value);
   LongHex HoldToPassOne(const LongHex& value);
-  // The evaluator's "*" reads pass.LocationCounter.
-  void Publish(const LongHex& location_counter) {
-    pass_.LocationCounter = location_counter;
-  }
-
   const OpcodeTable& opcodes_;
   SymbolTable& symbols_;
   Evaluator& evaluator_;

@@ -112,7 +112,7 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     a->errors.reports.clear();
     a->ReadLine(lines[i], fields);
-    a->codegen.PassOneLine(a->pass.LocationCounter, fields);
+    a->codegen.PassOneLine(fields);
     results[i].pass1Advance = a->pass.Advance.Value();
     results[i].pass1Address = a->pass.LocationCounter.Value();
     results[i].pass1Errors = a->errors.reports;
@@ -126,7 +126,7 @@ std::vector<LineResult> Assemble(const std::vector<std::string>& lines,
     a->errors.reports.clear();
     a->ReadLine(lines[i], fields);
     ObjectCode& code = results[i].code;
-    a->codegen.PassTwoLine(fields, a->pass.LocationCounter, code);
+    a->codegen.PassTwoLine(fields, code);
     results[i].pass2Advance = a->pass.Advance.Value();
     results[i].address = a->pass.LocationCounter.Value();
     results[i].errors = a->errors.reports;

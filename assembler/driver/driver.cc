@@ -183,7 +183,7 @@ class Driver {
     bool end_of_source = false;
     do {
       end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
-      codegen_.PassOneLine(pass_.LocationCounter, fields_);
+      codegen_.PassOneLine(fields_);
       AdvanceLocation(pass_, pass_.LocationCounter);
     } while (!end_of_source && !IsEndLine(fields_));
   }
@@ -206,7 +206,7 @@ class Driver {
     ObjectCode code;
     do {
       end_of_source = reader_.GetLine(*source_file_, errors_, fields_);
-      codegen_.PassTwoLine(fields_, pass_.LocationCounter, code);
+      codegen_.PassTwoLine(fields_, code);
       listing_.ListLine(*list_file_, pass_.LocationCounter, code);
       srecords_.AddLineToSRecords(*srec_file_, pass_.LocationCounter, code);
       AdvanceLocation(pass_, pass_.LocationCounter);
