@@ -2,6 +2,7 @@
 // umask, names that differ in case being other files); what both platforms
 // do is in platform_contract_test.cc.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/buffered_file.h"
 #include "platform/native_files_test.h"
 #include "platform/posix_platform.h"
 #include "platform/test_pipe.h"
@@ -389,9 +392,41 @@ TEST(PosixConsoleTerminal, FileNameIsReadAsOneCookedLine) {
   EXPECT_EQ(console.ReadFileName(), "hello.asm and m");
 }
 
+// The thread that writes an output's blocks takes no signal, so that a
+// terminating one reaches the program's thread (where a key wait waits for
+// it); the thread that starts it keeps its own mask.
+TEST(BufferedOutputSignals, WriterThreadTakesNoSignal) {
+  RawFileLog log;
+  const std::thread::id program = std::this_thread::get_id();
+  int writer_calls = 0;
+  std::vector<int> unblocked;
+  log.before_write = [&](int /*write*/) {
+    if (std::this_thread::get_id() == program) return;
+    ++writer_calls;
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM,
+                                    SIGUSR1, SIGUSR2, SIGIO, SIGPIPE}) {
+      if (sigismember(&mask, signal_number) == 0) {
+        unblocked.push_back(signal_number);
+      }
+    }
+  };
+  auto file = MakeBufferedOutput(std::make_unique<MemoryRawFile>(log),
+                                 FileKind::kBinary);
+  for (int i = 0; i < 3000; ++i) file->WriteText(std::string(100, 'w'));
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGINT), 0);
+  EXPECT_EQ(sigismember(&mask, SIGTERM), 0);
+  EXPECT_TRUE(file->Close());
+  EXPECT_GT(writer_calls, 0);
+  EXPECT_EQ(unblocked, std::vector<int>());
+}
+
 class KeyWaitSignal : public ::testing::TestWithParam<int> {};
 
-// The terminal is put back and the unfinished output removed before the
+// The terminal is put back and the unfinished outputs removed before the
 // program ends by the signal.
 TEST_P(KeyWaitSignal, RestoresTheTerminalAndThenEndsAsTheSignalWould) {
   Terminal terminal;
@@ -406,8 +441,12 @@ TEST_P(KeyWaitSignal, RestoresTheTerminalAndThenEndsAsTheSignalWould) {
     setrlimit(RLIMIT_CORE, &no_core);
     PosixFileSystem files(dir.Path(), "", "");
     auto output = files.Create("WAIT.S", FileKind::kText);
-    if (!output) _exit(1);
+    // Large enough that its blocks' writer runs during the wait.
+    auto large = files.Create("LARGE.LST", FileKind::kText);
+    if (!output || !large) _exit(1);
     output->WriteText("unfinished");
+    for (int i = 0; i < 3000; ++i)
+      large->WriteText(std::string(99, 'l') + '\n');
     PosixConsole console(terminal.Slave(), 1);
     console.WaitKey();
     _exit(0);

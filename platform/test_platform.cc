@@ -101,6 +101,55 @@ bool Listed(const std::vector<std::string>& names, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// The error number of the calling thread's last failed MemoryRawFile call.
+thread_local int memory_raw_error = 0;
+
+}  // namespace
+
+MemoryRawFile::MemoryRawFile(RawFileLog& log) : log_(log) {
+  memory_raw_error = 0;
+}
+
+MemoryRawFile::~MemoryRawFile() { Log("destroy"); }
+
+std::ptrdiff_t MemoryRawFile::ReadSome(void* /*data*/, std::size_t /*count*/) {
+  return 0;
+}
+
+bool MemoryRawFile::WriteAll(const char* data, std::size_t count) {
+  ++writes_;
+  if (log_.before_write) log_.before_write(writes_);
+  Log("write", count);
+  if (writes_ == log_.failing_write) {
+    memory_raw_error = ENOSPC;
+    return false;
+  }
+  log_.bytes.append(data, count);
+  return true;
+}
+
+bool MemoryRawFile::Close() {
+  Log("close");
+  if (!log_.failing_close) return true;
+  memory_raw_error = EIO;
+  return false;
+}
+
+bool MemoryRawFile::Commit() {
+  Log("commit");
+  return true;
+}
+
+std::string MemoryRawFile::LastFailure() const {
+  return memory_raw_error == 0 ? "" : InjectedReason(memory_raw_error);
+}
+
+void MemoryRawFile::Log(std::string what, std::size_t count) {
+  log_.calls.push_back({std::move(what), count, std::this_thread::get_id()});
+}
+
 class FaultyFileSystem::Input final : public InputFile {
  public:
   Input(FaultyFileSystem& owner, std::string name,

@@ -4,12 +4,15 @@
 #define VASKO_PLATFORM_TEST_PLATFORM_H_
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/buffered_file.h"
 #include "platform/platform.h"
 
 namespace vasko {
@@ -80,6 +83,49 @@ class MemoryOutputFile final : public OutputFile {
  private:
   FileKind kind_;
   std::string bytes_;
+};
+
+// What a MemoryRawFile did and the faults it injects, kept apart from it,
+// since the buffered file that owns the handle destroys it.
+struct RawFileLog {
+  struct Call {
+    std::string what;        // "write", "close", "commit" or "destroy"
+    std::size_t count;       // a write's bytes
+    std::thread::id thread;  // the thread that made the call
+  };
+  std::string bytes;  // what the writes delivered
+  std::vector<Call> calls;
+  int failing_write = 0;  // that write, counted from 1, refuses its bytes
+  bool failing_close = false;
+  bool direct = false;  // a device (see RawFile::Direct)
+  // Runs on the writing thread before each write, with its number.
+  std::function<void(int)> before_write;
+};
+
+// A raw handle in memory for the buffered files (an empty file when read).
+// A failed call's reason, "No space left on device" for a write and
+// "Input/output error" for a close, is kept per thread, as the system's
+// error number is, so it must be taken on the thread that made the call.
+class MemoryRawFile final : public RawFile {
+ public:
+  // Clears the calling thread's last failure.
+  explicit MemoryRawFile(RawFileLog& log);
+  ~MemoryRawFile() override;
+  MemoryRawFile(const MemoryRawFile&) = delete;
+  MemoryRawFile& operator=(const MemoryRawFile&) = delete;
+
+  std::ptrdiff_t ReadSome(void* data, std::size_t count) override;
+  bool WriteAll(const char* data, std::size_t count) override;
+  bool Close() override;
+  bool Commit() override;
+  std::string LastFailure() const override;
+  bool Direct() const override { return log_.direct; }
+
+ private:
+  void Log(std::string what, std::size_t count = 0);
+
+  RawFileLog& log_;
+  int writes_ = 0;
 };
 
 // The one file system with faults, shared by every test: the real files of
