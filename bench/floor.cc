@@ -2,7 +2,7 @@
 // kind must do at the least, with nothing assembled.
 //   floor SOURCE LISTING_BYTES SREC_BYTES OUT_DIR
 // reads SOURCE twice and writes OUT_DIR/FLOOR.LST and OUT_DIR/FLOOR.S of the
-// given sizes, in blocks of the size vasko's files use.
+// given sizes, in blocks of the sizes vasko's files use.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kBlockBytes = 64 * 1024;       // a read
+constexpr std::size_t kOutputBlockBytes = 256 * 1024;  // a write
 constexpr int kPasses = 2;
 
 bool ReadAll(const char* name, std::vector<char>& block) {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   for (int pass = 0; pass < kPasses; ++pass) {
     if (!ReadAll(argv[1], block)) return 1;
   }
-  std::vector<char> blanks(kBlockBytes, ' ');
+  std::vector<char> blanks(kOutputBlockBytes, ' ');
   const std::string dir = argv[4];
   if (!WriteSized(dir + "/FLOOR.LST", std::strtoull(argv[2], nullptr, 10),
                   blanks) ||

@@ -25,9 +25,11 @@ namespace vasko {
 
 namespace {
 
-// Large enough that a listing never costs more than one system call per
-// buffer.
+// An input's buffer: one system call per 64 KiB of the source.
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
+// An output's block, a quarter as many handovers to the writer as 64 KiB
+// and larger pieces for the kernel (11 to 18% of a 1M-line run's time).
+constexpr std::size_t kOutputBlockBytes = 256 * 1024;
 
 // Bytes after the end of a file buffer's data that a block may read; the
 // first of them is a line end, so that every scan of the data stops.
@@ -362,10 +364,10 @@ class BufferedOutputFile final : public OutputFile {
   BufferedOutputFile(std::unique_ptr<RawFile> file, FileKind kind)
       : file_(std::move(file)),
         kind_(kind),
-        buffer_(std::make_unique_for_overwrite<char[]>(kFileBufferBytes)) {
-    static_assert(kFileBufferBytes >= kMaxReserve);
+        buffer_(std::make_unique_for_overwrite<char[]>(kOutputBlockBytes)) {
+    static_assert(kOutputBlockBytes >= kMaxReserve);
     next_ = buffer_.get();
-    end_ = buffer_.get() + kFileBufferBytes;
+    end_ = buffer_.get() + kOutputBlockBytes;
   }
   // No thread outlives the file, and none writes after the handle has
   // discarded it; a device still gets what was written.
@@ -387,7 +389,7 @@ class BufferedOutputFile final : public OutputFile {
     const auto* bytes = static_cast<const char*>(data);
     if (count > static_cast<std::size_t>(end_ - next_)) {
       HandOver();
-      if (count > kFileBufferBytes) {
+      if (count > kOutputBlockBytes) {
         // After the block handed on, from the caller's bytes.
         WaitForWriter();
         if (!failed_ && !file_->WriteAll(bytes, count)) {
@@ -454,12 +456,12 @@ class BufferedOutputFile final : public OutputFile {
                       reason)) {
       std::swap(buffer_, spare_);
       // Left shared by the writer's reads: claimed at once (18 to 30% at 1M).
-      std::memset(buffer_.get(), 0, kFileBufferBytes);
+      std::memset(buffer_.get(), 0, kOutputBlockBytes);
     } else {
       Fail(std::move(reason));
     }
     next_ = buffer_.get();
-    end_ = buffer_.get() + kFileBufferBytes;
+    end_ = buffer_.get() + kOutputBlockBytes;
   }
 
   // True when the writer runs.
@@ -467,7 +469,7 @@ class BufferedOutputFile final : public OutputFile {
     if (writer_ == nullptr && !no_writer_) {
       try {
         if (spare_ == nullptr) {
-          spare_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
+          spare_ = std::make_unique_for_overwrite<char[]>(kOutputBlockBytes);
         }
         writer_ = std::make_unique<BlockWriter>(*file_);
       } catch (const std::system_error&) {

@@ -20,15 +20,20 @@ namespace {
 
 using std::chrono_literals::operator""ms;
 
-// The files' buffer: a full one is handed to the writer.
-constexpr std::size_t kBuffer = 64 * 1024;
+// An output's buffer: a full one is handed to the writer.
+constexpr std::size_t kBuffer = 256 * 1024;
 
 std::unique_ptr<OutputFile> MakeOutput(RawFileLog& log, FileKind kind) {
   return MakeBufferedOutput(std::make_unique<MemoryRawFile>(log), kind);
 }
 
 // The calls in order, a write as its size and the thread that made it:
-// "65536 writer" or "101 here".
+// "262144 writer" or "101 here".
+std::string OnWriter(std::size_t count) {
+  return std::to_string(count) + " writer";
+}
+std::string Here(std::size_t count) { return std::to_string(count) + " here"; }
+
 std::vector<std::string> Summary(const RawFileLog& log) {
   std::vector<std::string> calls;
   for (const RawFileLog::Call& call : log.calls) {
@@ -37,7 +42,7 @@ std::vector<std::string> Summary(const RawFileLog& log) {
       continue;
     }
     const bool here = call.thread == std::this_thread::get_id();
-    calls.push_back(std::to_string(call.count) + (here ? " here" : " writer"));
+    calls.push_back(here ? Here(call.count) : OnWriter(call.count));
   }
   return calls;
 }
@@ -148,15 +153,15 @@ TEST(BufferedOutput, FullBlocksAreWrittenBesideAndTheRestAtTheClose) {
   Characters(*file, expected, 3 * kBuffer + 100);
   EXPECT_TRUE(file->Close());
   EXPECT_EQ(Summary(log),
-            (std::vector<std::string>{"65536 writer", "65536 writer",
-                                      "65536 writer", "101 here", "close"}));
+            (std::vector<std::string>{OnWriter(kBuffer), OnWriter(kBuffer),
+                                      OnWriter(kBuffer), Here(101), "close"}));
   // An output smaller than a buffer starts no thread.
   RawFileLog small_log;
   auto small = MakeOutput(small_log, FileKind::kBinary);
   Characters(*small, expected, kBuffer);
   EXPECT_TRUE(small->Close());
   EXPECT_EQ(Summary(small_log),
-            (std::vector<std::string>{"65536 here", "close"}));
+            (std::vector<std::string>{Here(kBuffer), "close"}));
 }
 
 // Holds the writer in its first write for a while, so that the program
@@ -205,9 +210,10 @@ TEST(BufferedOutput, FailedWriteIsReportedAtTheCloseAndEndsTheWrites) {
     if (call != "close") sizes.push_back(std::stoul(call));
   }
   ASSERT_EQ(Summary(whole_log),
-            (std::vector<std::string>{
-                "65536 writer", "65536 writer", "32768 writer", "196608 here",
-                "65536 writer", "65536 writer", "32769 here", "close"}));
+            (std::vector<std::string>{OnWriter(kBuffer), OnWriter(kBuffer),
+                                      OnWriter(kBuffer / 2), Here(3 * kBuffer),
+                                      OnWriter(kBuffer), OnWriter(kBuffer),
+                                      Here(kBuffer / 2 + 1), "close"}));
   for (int failing = 1; failing <= static_cast<int>(sizes.size()) + 1;
        ++failing) {
     const bool at_close = failing > static_cast<int>(sizes.size());
@@ -261,12 +267,13 @@ TEST(BufferedOutput, DestroyedUnclosedWaitsForTheWriterAndStops) {
     if (direct) {
       ExpectBytes(log.bytes, expected);  // all of it, without the byte 26
       EXPECT_EQ(Summary(log),
-                (std::vector<std::string>{"65536 writer", "65536 writer",
-                                          "10 here", "destroy"}));
+                (std::vector<std::string>{OnWriter(kBuffer), OnWriter(kBuffer),
+                                          Here(10), "destroy"}));
     } else {
       ExpectBytes(log.bytes, expected.substr(0, 2 * kBuffer));
-      EXPECT_EQ(Summary(log), (std::vector<std::string>{
-                                  "65536 writer", "65536 writer", "destroy"}));
+      EXPECT_EQ(Summary(log),
+                (std::vector<std::string>{OnWriter(kBuffer), OnWriter(kBuffer),
+                                          "destroy"}));
     }
   }
 }
