@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 64 * 1024;       // a read
+constexpr std::size_t kBlockBytes = 64 * 1024;         // a read
 constexpr std::size_t kOutputBlockBytes = 256 * 1024;  // a write
 constexpr int kPasses = 2;
 
