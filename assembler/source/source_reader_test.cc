@@ -305,14 +305,15 @@ TEST_F(SourceReaderTest, TheNextLineIsReadAheadOnlyWhileThePassGoesOn) {
   MemoryInputFile pass_two("L2 NOP\n END\n");
   EXPECT_EQ(Next(pass_two).label, "L2");
   EXPECT_EQ(reader_.Line().LineNumber, 1);
-  // After the last line, whether it has a line end or not.
+  EXPECT_EQ(Next(pass_two).opcode, "END");
+  // So does the pass after one that the source's end ended, whether its
+  // last line has a line end or not.
   for (const char* bytes : {" NOP\n", " NOP"}) {
     MemoryInputFile ending(bytes);
-    reader_.StartSource();
     while (!Next(ending).end_of_source) {
     }
-    EXPECT_TRUE(ending.Eof());
-    EXPECT_EQ(ending.ReadChar(), '\0');
+    MemoryInputFile next_pass("L3 END\n");
+    EXPECT_EQ(Next(next_pass).label, "L3");
   }
   EXPECT_EQ(sink_.reports,
             (std::vector<ReportedError>{{0, kMissingEnd}, {0, kMissingEnd}}));
