@@ -576,10 +576,7 @@ void SourceReader::ReadLine(InputFile& source) {
   // Keeps the first 80 and drops the rest of a longer physical line, so that
   // line numbers go on matching the lines of the file.
   static_assert(kMaxLineLength + kReadLineSlack < kLineBufferSize);
-  // The read leaves the zero after the line inside the last block it
-  // stored, so the echo's first load is served from that one store: a zero
-  // stored here made that load wait for the stores to reach the cache
-  // (8 to 13% of a run's time, though not of its instructions).
+  // The read stores the zero after the line itself, in its last block.
   next_ends_ = source.ReadLine(next_line_.data(), kMaxLineLength).ended;
   next_read_ = true;
 }
