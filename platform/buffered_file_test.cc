@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,6 +54,17 @@ void ExpectBytes(const std::string& got, const std::string& expected) {
   EXPECT_TRUE(at == got.end() && other == expected.end())
       << got.size() << " bytes against " << expected.size()
       << ", the first difference at " << (at - got.begin());
+}
+
+// Holds the writer's thread in its nth write for a while, so that the
+// program goes on meanwhile; writes made here are not counted or held.
+std::function<void(int)> HoldWritersWrite(int nth) {
+  const std::thread::id program = std::this_thread::get_id();
+  auto writes = std::make_shared<int>(0);
+  return [program, writes, nth](int /*write*/) {
+    if (std::this_thread::get_id() == program) return;
+    if (++*writes == nth) std::this_thread::sleep_for(20ms);
+  };
 }
 
 // Writes to a file and to the string of what it should hold.
@@ -148,6 +158,9 @@ TEST(BufferedOutput, ManyBlocksArriveWholeAndInOrder) {
 
 TEST(BufferedOutput, FullBlocksAreWrittenBesideAndTheRestAtTheClose) {
   RawFileLog log;
+  // The last block is still being written when the close comes, which
+  // must wait for it before writing the rest.
+  log.before_write = HoldWritersWrite(3);
   std::string expected;
   auto file = MakeOutput(log, FileKind::kText);
   Characters(*file, expected, 3 * kBuffer + 100);
@@ -171,22 +184,12 @@ TEST(BufferedOutput, BlockInFlightIsWrittenAsItWasHanded) {
   for (const PatternCase& pattern : Patterns()) {
     SCOPED_TRACE(pattern.name);
     RawFileLog log;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    log.before_write = [released](int write) {
-      if (write == 1) released.wait();
-    };
-    std::thread releaser([&release] {
-      std::this_thread::sleep_for(20ms);
-      release.set_value();
-    });
+    log.before_write = HoldWritersWrite(1);
     std::string expected;
     auto file = MakeOutput(log, FileKind::kBinary);
     pattern.write(*file, expected);
     Characters(*file, expected, 2 * kBuffer + 3);
-    const bool closed = file->Close();
-    releaser.join();
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(file->Close());
     ExpectBytes(log.bytes, expected);
   }
 }
@@ -250,20 +253,11 @@ TEST(BufferedOutput, DestroyedUnclosedWaitsForTheWriterAndStops) {
     SCOPED_TRACE(direct ? "device" : "file");
     RawFileLog log;
     log.direct = direct;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    log.before_write = [released](int write) {
-      if (write == 2) released.wait();
-    };
-    std::thread releaser([&release] {
-      std::this_thread::sleep_for(20ms);
-      release.set_value();
-    });
+    log.before_write = HoldWritersWrite(2);
     std::string expected;
     auto file = MakeOutput(log, FileKind::kText);
     Characters(*file, expected, 2 * kBuffer + 10);
     file.reset();
-    releaser.join();
     if (direct) {
       ExpectBytes(log.bytes, expected);  // all of it, without the byte 26
       EXPECT_EQ(Summary(log),
