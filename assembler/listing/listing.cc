@@ -21,7 +21,6 @@ constexpr std::size_t kAddressField = 8;
 constexpr std::uint16_t kValueDigits = 8;
 constexpr std::uint16_t kMaxPartDigits = 8;
 constexpr std::size_t kMaxCodeDigits = 3 * kMaxPartDigits;
-static_assert(kMaxCodeDigits == kListedDigitsRoom);
 // The source text starts in column 31 unless the code runs past it.
 constexpr std::size_t kTextColumn = 30;
 constexpr std::size_t kPageIndent = 60;

@@ -4,8 +4,6 @@
 #ifndef VASKO_ASSEMBLER_LISTING_LISTING_H_
 #define VASKO_ASSEMBLER_LISTING_LISTING_H_
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,8 +17,6 @@
 namespace vasko {
 
 inline constexpr std::uint16_t kLinesPerPage = 54;
-// The most digits of code a line shows: three parts of eight.
-inline constexpr std::size_t kListedDigitsRoom = 24;
 
 // The two title lines at the top of the first page.
 inline constexpr std::string_view kListingTitleLine =
