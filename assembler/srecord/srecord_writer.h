@@ -39,7 +39,8 @@ class SRecordWriter {
   void WriteFullBlock(OutputFile& file);
 
   // The pending record: the bytes from record_address_ up to next_address_,
-  // which never cross a 16-byte boundary between lines.
+  // which reach or cross a 16-byte boundary between lines only when the
+  // last code line filled the block (see WriteFullBlock).
   LongHex record_address_;
   LongHex next_address_;
   // The digits of the pending record's 16-byte block, a byte's two at twice
