@@ -173,6 +173,36 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopAtAKeyWait,
                                       : "Signal" + std::to_string(info.param);
                          });
 
+// An S-record file that is a FIFO gets what a stopped run wrote: every
+// full record, also that of the block that the last line before the stop
+// filled.
+TEST_F(WholeOutputs, StopLeavesAFifoEveryFullRecord) {
+  // A symbol that is never defined is an error of pass 2 only.
+  folder_.WriteFile("PIPE.ASM",
+                    "\tDC.L\t$11111111\n\tDC.L\t$22222222\n"
+                    "\tDC.L\t$33333333\n\tDC.L\t$44444444\n"
+                    "\tJMP\tNOWHERE\n\tEND\n");
+  ASSERT_EQ(mkfifo(folder_.PathOf("PIPE.S").c_str(), 0666), 0);
+  // Opened before the run, so that the run's open finds a reader.
+  const int reader =
+      open(folder_.PathOf("PIPE.S").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const e2e::RunResult r =
+      e2e::Run(e2e::VaskoPath(), folder_.Path(), "pipe\n\x03");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.output.ends_with("Assembly Terminated by Operator.\n"))
+      << r.output;
+  std::string got;
+  char chunk[256];
+  for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) {
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(reader);
+  EXPECT_EQ(got,
+            "S00B0000504950452E41534DB7\r\n"
+            "S2140000001111111122222222333333334444444443\r\n");
+}
+
 // A real write failure: the file size limit stands in for a full disk.
 TEST_F(WholeOutputs, FailedWritesNameTheFilesAndKeepThePreviousOnes) {
   folder_.WriteFile("TEST.ASM", LongProgram("0BADF00D", 2000));

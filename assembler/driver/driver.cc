@@ -97,7 +97,14 @@ class Driver {
     symbol_count_ = symbols_.SortSymbols();
     listing_.ListingTitle(*list_file_);
     srecords_.StartSRecordFile(*srec_file_, TextView(source_name_));
-    PassTwo();
+    try {
+      PassTwo();
+    } catch (const ProgramStop&) {
+      // A stop leaves a device every full record, also the one that waits
+      // for the next code line.
+      srecords_.WriteFullBlock(*srec_file_);
+      throw;
+    }
     Closing();
     return errors_.ErrorCount() == 0 ? kStatusClean : kStatusErrors;
   }

@@ -28,15 +28,16 @@ class SRecordWriter {
   void AddLineToSRecords(OutputFile& file, LongHex line_address,
                          const ObjectCode& code);
   void FinishSRecordFile(OutputFile& file);
+  // The record of the block that an earlier line filled, if one did, and
+  // the digits past it moved down: a line after the block filled, not at
+  // once, so that its loads of the digits do not wait for their stores
+  // (about 1.3% of a run's time). The next code line and the end call it;
+  // so does a stop, which leaves a device every full record.
+  void WriteFullBlock(OutputFile& file);
 
  private:
   // Writes the first count bytes of the pending record (count > 0).
   void WriteDataRecord(OutputFile& file, std::uint32_t count);
-  // The record of the block that an earlier line filled, if one did, and
-  // the digits past it moved down: a line after the block filled, not at
-  // once, so that its loads of the digits do not wait for their stores
-  // (about 1.3% of a run's time).
-  void WriteFullBlock(OutputFile& file);
 
   // The pending record: the bytes from record_address_ up to next_address_,
   // which reach or cross a 16-byte boundary between lines only when the
