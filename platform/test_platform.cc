@@ -99,10 +99,6 @@ bool Listed(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-}  // namespace
-
-namespace {
-
 // The error number of the calling thread's last failed MemoryRawFile call.
 thread_local int memory_raw_error = 0;
 
